@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Set-up, build and run in one step, on a fresh Debian 12 machine or an old one.
+#   ./build.sh run     install what is missing, build, start the program
+#   ./build.sh test    install what is missing, build, run every test
+#   ./build.sh bench   install what is missing, build, run the benchmark (args pass on)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev sqlite3
+          fonts-liberation fontconfig)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+
+what="${1:-run}"
+shift || true
+case "$what" in
+    run)   exec build/tolva "$@" ;;
+    test)  cd build && exec ctest --output-on-failure -j "$jobs" "$@" ;;
+    bench) exec build/tolva-bench "$@" ;;
+    build) ;;
+    *) echo "usage: $0 run|test|bench|build" >&2; exit 2 ;;
+esac

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "store/engine/recordset.h"
+#include "store/engine/schema.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+
+namespace tolva::db {
+
+class Connection;
+
+enum class RecordsetType { Dynaset = 2, Snapshot = 4 };
+constexpr int kForwardOnly = 256;
+
+// The locale string and version option new people files are created with.
+inline const QString kDefaultLocale = QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0");
+constexpr int kVersion20 = 16;
+
+class QueryDef;
+
+// One open connection to a database file (a DAO Database). Every failure
+// raises tolva::Error. Several connections to one file may be open at once;
+// each sees every committed row.
+//
+// The file is an ordinary SQLite 3 database: the stock sqlite3 shell can read
+// every table and add rows to them, with nothing of ours loaded. Stored
+// queries keep their Jet SQL text in a table of their own and are translated
+// when they run. Writes use a rollback journal with synchronous commits, so a
+// committed update survives a crash.
+class Database {
+public:
+    // OpenDatabase. Fails with FileNotFound when path does not exist, with
+    // NotADatabase when it is not a readable database.
+    static std::unique_ptr<Database> open(const QString& path, bool exclusive = false, bool readOnly = false);
+    // CreateDatabase. Fails with FileExists when path exists.
+    static std::unique_ptr<Database> create(const QString& path, const QString& locale = kDefaultLocale,
+                                            int options = kVersion20);
+    // CompactDatabase: writes a compacted copy of source to destination.
+    // Fails with FileExists when destination exists; then nothing is written.
+    static void compact(const QString& source, const QString& destination);
+    // RepairDatabase: rebuilds in place what can be read of the file. Fails
+    // (NotADatabase) when nothing of it can be read; the file is then left
+    // as it was.
+    static void repair(const QString& path);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString path() const;
+    bool isReadOnly() const;
+    // Close: open record sets of this connection become unusable.
+    void close();
+    bool isOpen() const;
+
+    // Transactions of the connection (the default workspace). commitTrans
+    // rolls back and raises when the commit fails.
+    void beginTrans();
+    void commitTrans();
+    void rollback();
+    bool inTransaction() const;
+
+    // OpenRecordset on a table name, a stored query name (letter case
+    // ignored) or Jet SQL text. A table opened as a dynaset walks its rows in
+    // primary-key order. Parameters of a query are given through QueryDef.
+    std::unique_ptr<Recordset> openRecordset(const QString& source, RecordsetType type = RecordsetType::Dynaset,
+                                             int options = 0);
+
+    // A stored query by name (letter case ignored); fails with NotFound.
+    QueryDef queryDef(const QString& name);
+    // A query that is not stored: Jet SQL text, perhaps with parameters.
+    QueryDef temporaryQueryDef(const QString& jetSql);
+    QStringList queryDefNames() const;
+    // CreateQueryDef: stores the query text exactly as given.
+    void createQueryDef(const QString& name, const QString& jetSql);
+
+    // Schema.
+    void appendTableDef(const TableDef& def);
+    QStringList tableNames() const;
+    TableDef tableDef(const QString& name) const; // fails with NotFound
+
+    // "ok" when SQLite's quick_check finds nothing wrong, else its report.
+    QString quickCheck();
+
+    // A number that changes whenever any connection commits a change to the
+    // file; lets a cache tell whether what it read is still current.
+    quint64 changeStamp();
+
+    // For the engine's own parts and the benchmark's baselines.
+    Connection& connection();
+    sqlite3* handle();
+
+private:
+    explicit Database(std::unique_ptr<Connection> c);
+    std::unique_ptr<Connection> m_conn;
+    friend class QueryDef;
+};
+
+// A stored or temporary query: its text, its parameters, and record sets
+// opened on it with the parameter values in force.
+class QueryDef {
+public:
+    QString name() const { return m_name; }
+    QString sql() const { return m_sql; }
+
+    int parameterCount() const;
+    QString parameterName(int i) const;
+    // Value of Parameters item i (0-based) or by name (letter case ignored).
+    void setParameter(int i, const QVariant& value);
+    void setParameter(const QString& name, const QVariant& value);
+
+    std::unique_ptr<Recordset> openRecordset(RecordsetType type = RecordsetType::Dynaset, int options = 0);
+
+private:
+    friend class Database;
+    QueryDef(Database* db, QString name, QString sql);
+    Database* m_db = nullptr;
+    QString m_name;
+    QString m_sql;
+    QStringList m_paramNames;
+    std::vector<QVariant> m_values;
+};
+
+} // namespace tolva::db

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+
+namespace tolva::db {
+
+// Jet's LIKE: '*' any run of characters, '?' any one character, '#' any one
+// digit, '[abc]' one of a set, '[a-z]' one of a range, '[!abc]' one not in a
+// set; '[*]' matches a literal '*'. Letter case is ignored, for accented
+// Latin letters too (é matches É). Works on UTF-8 without allocating, so it
+// runs as fast as SQLite's own LIKE.
+class JetPattern {
+public:
+    // nullopt and *error set when the pattern is malformed ('[' never closed).
+    static std::optional<JetPattern> compile(std::string_view utf8Pattern, QString* error = nullptr);
+    bool matches(std::string_view utf8Text) const;
+
+private:
+    struct Element;
+    std::vector<Element> m_elements; // defined in the .cpp
+public:
+    JetPattern();
+    ~JetPattern();
+    JetPattern(const JetPattern&);
+    JetPattern(JetPattern&&) noexcept;
+    JetPattern& operator=(const JetPattern&);
+    JetPattern& operator=(JetPattern&&) noexcept;
+};
+
+// Folds one code point for comparisons that ignore case: a lower-case
+// letter, never mapping a non-ASCII letter onto an ASCII one (so the Kelvin
+// sign stays itself), which keeps ASCII prefixes exact for index ranges.
+char32_t foldCase(char32_t c);
+
+// Registers jet_like(pattern, value) and jet_concat(a, b) on a connection.
+// jet_like gives NULL when value is NULL, 1 or 0 otherwise, and fails the
+// statement with "Invalid pattern string ..." on a malformed pattern.
+// jet_concat joins two values as text; a NULL counts as empty, and NULL
+// comes back only when both are NULL.
+void registerJetFunctions(sqlite3* db);
+
+} // namespace tolva::db

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace tolva::db {
+
+enum class EditMode { None, Edit, AddNew };
+
+// A DAO record set. Values are QVariant: an invalid (default-constructed)
+// QVariant is Null; a zero-length text is QString("") and stays apart from
+// Null everywhere. Long fields come back as qlonglong, text and memo fields
+// as QString. Every failure raises tolva::Error.
+//
+// Kinds:
+// - Dynaset: the keys of the rows are read when the set opens, in the
+//   query's order (a table: primary-key order); the fields of a row are read
+//   only when it becomes current. Editable when its rows come from one table.
+//   A row added through the set joins its end; a row deleted by anybody shows
+//   as deleted (no current record) when reached.
+// - Snapshot: a read-only copy of the rows taken when the set opens.
+// - Snapshot with kForwardOnly: streams rows; only MoveNext moves.
+//
+// Positions: AbsolutePosition is the 0-based place of the current row and -1
+// when there is none (empty set, BOF, EOF, a new row being added). BOF and
+// EOF are both true only for an empty set. Moving past either end sets BOF or
+// EOF; moving further raises NoCurrentRecord.
+class Recordset {
+public:
+    virtual ~Recordset() = default;
+
+    virtual bool bof() const = 0;
+    virtual bool eof() const = 0;
+    virtual void moveFirst() = 0;
+    virtual void moveLast() = 0;
+    virtual void moveNext() = 0;
+    virtual void movePrevious() = 0;
+    // Move by rows from the current row (a negative count moves back).
+    virtual void move(int rows) = 0;
+    virtual int absolutePosition() const = 0;
+    virtual void setAbsolutePosition(int position) = 0;
+    virtual int recordCount() const = 0;
+
+    // FindFirst: the first row, in the set's own order, that meets criteria
+    // (a Jet SQL condition such as "[ID] = 12" or "[LAST_NAME] LIKE 'M*'").
+    // On a match it becomes current and noMatch() is false; on a miss the
+    // current row stays where it was and noMatch() is true.
+    virtual void findFirst(const QString& criteria) = 0;
+    virtual bool noMatch() const = 0;
+
+    virtual int fieldCount() const = 0;
+    virtual QString fieldName(int i) const = 0;
+    // -1 when there is no such field (letter case ignored).
+    virtual int fieldIndex(const QString& name) const = 0;
+    // The current row's value, or the edit buffer's during Edit and AddNew.
+    virtual QVariant value(int i) const = 0;
+    QVariant value(const QString& name) const;
+    // Only during Edit or AddNew.
+    virtual void setValue(int i, const QVariant& v) = 0;
+    void setValue(const QString& name, const QVariant& v);
+
+    virtual bool isUpdatable() const = 0;
+    virtual EditMode editMode() const = 0;
+    // AddNew: starts a blank row; the new ID is readable at once (it is
+    // reserved from the table's counter, and used up even when the row is
+    // never stored). Other fields start as Null.
+    virtual void addNew() = 0;
+    virtual void edit() = 0;
+    // Stores the edit buffer. A text longer than its field (FieldTooLong) or
+    // a Null primary-key field (NullKey) is refused with an error that names
+    // the field; the buffer and the edit mode then stay as they were. After
+    // an added row is stored, the row that was current before AddNew is
+    // current again (the new row is at the end of the set).
+    virtual void update() = 0;
+    virtual void cancelUpdate() = 0;
+    // Deletes the current row; afterwards there is no current row until the
+    // next move, and MoveNext goes to the row that followed it.
+    virtual void deleteRow() = 0;
+
+    // The key (rowid) of the current row, or of the row being added.
+    virtual qint64 currentKey() const = 0;
+
+    virtual void close() = 0;
+};
+
+} // namespace tolva::db

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace tolva {
+
+// The six program-wide settings kept in tolva.ini beside the program.
+struct Settings {
+    QString ownerName;
+    int printReturnAddress = 0; // any value but 0 means yes
+    QString dataFolder;         // never ends with '/'
+    QString returnAddressLine1;
+    QString returnAddressLine2;
+    QString returnAddressLine3;
+};
+
+inline const QString kSettingsFileName = QStringLiteral("tolva.ini");
+
+// True for an existing file; false for a folder, a missing path or any error.
+bool FileExists(const QString& path);
+
+// The folder of the running program (where tolva.ini lives).
+QString programFolder();
+
+// Reads tolva.ini in programFolder, or runs the first-run dialogue through
+// the prompter and writes it. nullopt means the program must end: the file
+// was empty, so it was deleted and the user told "ini file is corrupted.".
+std::optional<Settings> LoadSettings(const QString& programFolder);
+
+// Writes all six lines (CRLF) to tolva.ini in programFolder. The new text
+// goes to a file beside the old one that is then renamed over it, so a crash
+// never leaves a half-written or empty settings file. Raises Error(Io).
+void SaveSettings(const Settings& settings, const QString& programFolder);
+
+} // namespace tolva
