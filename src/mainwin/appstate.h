@@ -1,0 +1,34 @@
+#pragma once
+
+#include "store/settings.h"
+
+#include <QString>
+#include <functional>
+
+namespace tolva {
+
+// Program-wide values shared by the windows. One object lives for the whole
+// run; windows get it by reference.
+struct AppState {
+    Settings settings;
+    QString programFolder;
+
+    int PendingFindId = -1;  // ID the find window chose, -1 for none
+    QString PendingFindText; // what was typed there when it chose
+    bool DataMoveInProgress = false;
+
+    // Ending the program goes through here so tests can see that it was asked
+    // for and carry on; main() points it at QCoreApplication::exit.
+    std::function<void()> endProgramHook;
+    bool endRequested = false;
+    void endProgram() {
+        endRequested = true;
+        if (endProgramHook)
+            endProgramHook();
+    }
+
+    // DataFolder + "/roster.mdb"
+    QString databasePath() const { return settings.dataFolder + QStringLiteral("/roster.mdb"); }
+};
+
+} // namespace tolva
