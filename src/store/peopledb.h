@@ -58,7 +58,11 @@ public:
     // again, and runs SQLite's quick_check; true when both worked.
     bool testF(const QString& tbl);
 
+    // Repairs FileOK tries on a file that fails the check before it gives up.
+    static constexpr int kMaxRepairs = 2;
+
 private:
+    void closeConnection();
     std::unique_ptr<db::Database> m_db;
 };
 

@@ -13,8 +13,8 @@ namespace tolva {
 class StartupFileOps {
 public:
     virtual ~StartupFileOps() = default;
-    virtual bool exists(const QString& path);               // FileExists
-    virtual bool remove(const QString& path);               // false on failure
+    virtual bool exists(const QString& path); // FileExists
+    virtual bool remove(const QString& path); // false on failure
     virtual bool rename(const QString& from, const QString& to);
     virtual bool compact(const QString& from, const QString& to); // CompactDatabase, false on failure
 };
@@ -32,26 +32,47 @@ struct StartupPaths {
 class StartupSequence {
 public:
     struct Hooks {
-        std::function<void(int)> refBar;       // progress, 0..100
-        std::function<void()> processEvents;   // let pending window events run
+        std::function<void(int)> refBar;     // progress, 0..100
+        std::function<void()> processEvents; // let pending window events run
     };
 
     StartupSequence(QString programFolder, Hooks hooks, StartupFileOps* ops = nullptr);
 
     // Steps 1 to 7. nullopt: the program must end (corrupted settings file,
-    // or the user refused to replace a damaged database). Otherwise the
-    // settings, with a usable roster.mdb in their data folder.
+    // no owner's name given, or the user refused to replace a damaged
+    // database). Otherwise the settings, with a usable roster.mdb in their
+    // data folder. Raises Error when no database can be built at all (the
+    // data folder cannot be written, say): show it and end.
     std::optional<Settings> run();
 
     // The pieces, for tests.
-    bool ensureDatabase(const StartupPaths& paths);   // step 4; false: end the program
-    void compactAndRotate(const StartupPaths& paths); // step 6; never fails
+    // Step 4; false: end the program. A damaged roster.mdb is set aside as
+    // roster-damaged-<yyyyMMdd-HHmmss>.mdb (never replacing a file) before
+    // the backup takes its place.
+    bool ensureDatabase(const StartupPaths& paths);
+    // Step 6; never fails and shows nothing. Nothing is renamed before the
+    // compacted copy has passed its check, and a usable roster.mdb is left
+    // in place whichever step fails.
+    void compactAndRotate(const StartupPaths& paths);
+
+    // True when a restore from the backup failed in ensureDatabase: the
+    // backup was left as it is, and run() skips the rotation.
+    bool backupKept() const { return m_backupKept; }
 
 private:
+    void refBar(int per);
+    void processEvents();
+    bool restoreBackup(const StartupPaths& paths);
+    QString setAsideName(const QString& database);
+    bool rotate(const StartupPaths& paths);
+    bool clearFile(const QString& path);       // the file and its journal
+    bool clearCompanions(const QString& path); // its journal only
+
     QString m_programFolder;
     Hooks m_hooks;
     StartupFileOps m_defaultOps;
     StartupFileOps* m_ops;
+    bool m_backupKept = false;
 };
 
 } // namespace tolva

@@ -1,0 +1,159 @@
+#include "store/peopledb.h"
+
+#include "base/error.h"
+#include "base/prompter.h"
+#include "store/dbfiles.h"
+#include "store/settings.h"
+
+#include <QFile>
+
+namespace tolva {
+namespace people {
+
+db::TableDef dataTableDef() {
+    using db::FieldType;
+    const auto text = [](const char* name, int size) {
+        return db::FieldDef{QString::fromLatin1(name), FieldType::Text, size, 0, true};
+    };
+    db::TableDef def;
+    def.name = QStringLiteral("Data");
+    def.fields = {
+        db::FieldDef{QStringLiteral("ID"), FieldType::Long, 0, db::kAutoIncrField, false},
+        text("PREFIX", 10),
+        text("FIRST_NAME", 25),
+        text("LAST_NAME", 25),
+        text("SUFFIX", 10),
+        text("COMPANY", 50),
+        text("ADDR", 60),
+        text("CITY", 30),
+        text("STATE", 2),
+        text("ZIP", 10),
+        text("PHONE", 20),
+        text("FAX_PHONE", 20),
+        text("HOME_PHONE", 20),
+        text("E_MAIL", 40),
+        text("TITLE", 50),
+        db::FieldDef{QStringLiteral("REFERRED"), FieldType::Long, 0, 0, false},
+        db::FieldDef{QStringLiteral("NOTES"), FieldType::Memo, 0, 0, true},
+    };
+    const auto index = [](const char* name, const char* field) {
+        return db::IndexDef{QString::fromLatin1(name), {QString::fromLatin1(field)}, false, false};
+    };
+    def.indexes = {
+        db::IndexDef{
+            QStringLiteral("PrimaryKey"), {QStringLiteral("Last_Name"), QStringLiteral("ID")}, true, true},
+        index("Company", "COMPANY"),
+        index("First_Name", "First_Name"),
+        index("ID", "ID"),
+        index("LAST_NAME", "LAST_NAME"),
+        index("PHONE", "PHONE"),
+        index("CITY", "CITY"),
+        index("STATE", "STATE"),
+        index("ZIP", "ZIP"),
+    };
+    return def;
+}
+
+QString databasePath(const QString& dataFolder) {
+    return dataFolder + QLatin1Char('/') + kDatabaseFile;
+}
+
+} // namespace people
+
+int CountPeople(const QString& databasePath) {
+    auto database = db::Database::open(databasePath, false, true);
+    auto rs = database->openRecordset(people::kCountSql, db::RecordsetType::Snapshot, db::kForwardOnly);
+    const qlonglong count = rs->eof() ? 0 : rs->value(0).toLongLong();
+    rs->close();
+    database->close();
+    return int(count);
+}
+
+bool CreateFile(const QString& fn, const std::function<void(int)>& refBar) {
+    const auto progress = [&refBar](int per) {
+        if (refBar)
+            refBar(per);
+    };
+    if (FileExists(fn)) {
+        const QString question =
+            QStringLiteral("Replace the corrupt data file") + QLatin1Char('\r') + fn + QStringLiteral(" ?");
+        if (!prompter().askYesNo(question, QStringLiteral("Overwrite file"))) {
+            prompter().message(QStringLiteral("File needs to be recreated, exiting..."));
+            return false;
+        }
+        if (!QFile::remove(fn))
+            throw Error(Error::Code::Io,
+                        QStringLiteral("Data file cannot be replaced") + QLatin1Char('\r') + fn);
+    }
+    // A journal left by the file just removed would otherwise be played
+    // back into the new one the first time it is opened.
+    removeCompanionFiles(fn);
+
+    try {
+        auto database = db::Database::create(fn, db::kDefaultLocale, db::kVersion20);
+        progress(25);
+        const db::TableDef def = people::dataTableDef();
+        progress(30);
+        database->appendTableDef(def);
+        progress(35);
+        database->createQueryDef(QStringLiteral("REFER"), people::kReferSql);
+        database->createQueryDef(QStringLiteral("TolvaIT"), people::kTolvaItSql);
+        database->close();
+    } catch (...) {
+        // A half-built file would pass the check at the next start and then
+        // lack its stored queries; better no file, so it is built again.
+        QFile::remove(fn);
+        removeCompanionFiles(fn);
+        throw;
+    }
+    return true;
+}
+
+bool DatabaseCheck::FileOK(const QString& F) {
+    bool ok = false;
+    int repairsLeft = kMaxRepairs;
+    while (FileExists(F)) {
+        try {
+            m_db = db::Database::open(F, false, true);
+        } catch (...) {
+            m_db.reset();
+        }
+        if (m_db && testF(QStringLiteral("Data"))) {
+            ok = true;
+            break;
+        }
+        closeConnection();
+        if (repairsLeft-- == 0)
+            break;
+        try {
+            db::Database::repair(F);
+        } catch (...) {
+        }
+    }
+    closeConnection();
+    return ok;
+}
+
+bool DatabaseCheck::testF(const QString& tbl) {
+    if (!m_db)
+        return false;
+    try {
+        auto rs = m_db->openRecordset(tbl, db::RecordsetType::Snapshot);
+        rs->close();
+        return m_db->quickCheck() == QLatin1String("ok");
+    } catch (...) {
+        return false;
+    }
+}
+
+void DatabaseCheck::closeConnection() {
+    if (!m_db)
+        return;
+    try {
+        m_db->close();
+    } catch (...) {
+    }
+    m_db.reset();
+}
+
+} // namespace tolva
