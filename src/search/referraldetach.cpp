@@ -21,43 +21,17 @@ int detachReferrals(db::Database& db, qint64 id) {
     return changed;
 }
 
-namespace {
-
-bool standsOn(const db::Recordset& people, qint64 id) {
-    if (people.bof() || people.eof() || people.editMode() == db::EditMode::AddNew)
-        return false;
-    const QVariant current = people.value(QStringLiteral("ID"));
-    return current.isValid() && current.toLongLong() == id;
-}
-
-// Makes the person with this ID current; false when the set has no such row.
-bool findPerson(db::Recordset& people, qint64 id) {
-    if (standsOn(people, id))
-        return true;
-    if (people.bof() && people.eof())
-        return false;
-    if (people.editMode() != db::EditMode::None)
-        people.cancelUpdate();
-    people.findFirst(QStringLiteral("[ID] = ") + QString::number(id));
-    return !people.noMatch();
-}
-
-} // namespace
-
-bool removePerson(db::Database& db, db::Recordset& people, qint64 id) {
-    if (!findPerson(people, id))
-        return false;
+void removeWithReferrals(db::Database& db, qint64 id, const std::function<void()>& deleteRow) {
     db.beginTrans();
     try {
         detachReferrals(db, id);
-        people.deleteRow();
+        deleteRow();
         db.commitTrans();
     } catch (...) {
         if (db.inTransaction())
             db.rollback();
         throw;
     }
-    return true;
 }
 
 } // namespace tolva::search

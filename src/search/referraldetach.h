@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace tolva::db {
 class Database;
@@ -17,12 +18,10 @@ inline const QString kReferredBySql =
 // returns how many rows changed. Runs in whatever transaction db has open.
 int detachReferrals(db::Database& db, qint64 id);
 
-// Removes the person with ID id from people, a dynaset over table Data
-// opened on db: the people they referred are detached and the row deleted
-// in one transaction, so a deletion that fails leaves nobody detached. The
-// person is found in the set wherever it stands; when the set does not
-// hold them (never stored) nothing changes and the result is false. Any
-// failure rolls back and propagates.
-bool removePerson(db::Database& db, db::Recordset& people, qint64 id);
+// Removes a person: detaches the people they referred and then runs
+// deleteRow (which deletes the person's row on a set of db), in one
+// transaction on db, so a deletion that fails leaves nobody detached. Any
+// failure rolls the transaction back and propagates.
+void removeWithReferrals(db::Database& db, qint64 id, const std::function<void()>& deleteRow);
 
 } // namespace tolva::search

@@ -1,0 +1,236 @@
+#include "search/ui/findwindow.h"
+
+#include "base/error.h"
+#include "base/prompter.h"
+#include "mainwin/appstate.h"
+#include "search/phonetext.h"
+#include "store/engine/database.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QScreen>
+
+// Q_INIT_RESOURCE declares a global function, so it may not stand in a namespace.
+static void initSearchResources() {
+    Q_INIT_RESOURCE(search);
+}
+
+namespace tolva {
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr int px(int twips) {
+    return twips / kTwipsPerPixel;
+}
+
+QPointer<FrmFind> g_loaded;
+
+// A picture box used as a button: no border, light grey, a click is a press
+// and a release over it. It takes the focus on a click as the picture boxes
+// do, so a click leaves the text box first.
+QLabel* makePicture(QWidget* parent, const char* name, const QString& resource, QRect twips) {
+    auto* picture = new QLabel(parent);
+    picture->setObjectName(QString::fromLatin1(name));
+    picture->setPixmap(QPixmap(resource));
+    picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picture->setAutoFillBackground(true);
+    QPalette pal = picture->palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    picture->setPalette(pal);
+    picture->setFocusPolicy(Qt::ClickFocus);
+    picture->setGeometry(px(twips.x()), px(twips.y()), px(twips.width()), px(twips.height()));
+    return picture;
+}
+
+} // namespace
+
+FrmFind* FrmFind::loaded() {
+    return g_loaded.data();
+}
+
+FrmFind* FrmFind::load(AppState& app, QWidget* mainWindow) {
+    if (!g_loaded)
+        g_loaded = new FrmFind(app, mainWindow);
+    return g_loaded.data();
+}
+
+void FrmFind::open(AppState& app, QWidget* mainWindow) {
+    WaitCursor wait;
+    FrmFind* find = load(app, mainWindow);
+    find->show();
+    find->raise();
+    find->activateWindow();
+    if (mainWindow)
+        mainWindow->hide();
+}
+
+FrmFind::FrmFind(AppState& app, QWidget* mainWindow)
+    : QWidget(nullptr), m_app(app), m_mainWindow(mainWindow) {
+    initSearchResources();
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("frmFind"));
+    setWindowTitle(QStringLiteral("Tolva people"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(px(4485), px(5190));
+    buildControls();
+    connect(qApp, &QApplication::focusChanged, this, &FrmFind::onFocusChanged);
+
+    // Load: the list shows everybody with a value in one of the four fields.
+    WaitCursor wait;
+    guarded([&] {
+        m_data1 = db::Database::open(m_app.databasePath(), false, true);
+        finder();
+    });
+    m_app.PendingFindId = -1;
+}
+
+FrmFind::~FrmFind() = default;
+
+void FrmFind::buildControls() {
+    m_picture1 = makePicture(this, "Picture1", QStringLiteral(":/search/pictures/magnifier.png"),
+                             QRect(120, 120, 495, 495));
+
+    m_text1 = new QLineEdit(this);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_text1->setGeometry(px(720), px(240), px(3375), px(285));
+    m_text1->installEventFilter(this);
+    connect(m_text1, &QLineEdit::textChanged, this, [this] { m_findTextChanged = true; });
+
+    m_dbList1 = new QListView(this);
+    m_dbList1->setObjectName(QStringLiteral("DBList1"));
+    m_dbList1->setGeometry(px(120), px(720), px(4335), px(3885));
+    m_dbList1->setFont(QFont(QStringLiteral("Arial"), 9));
+    // Every row has the same height: the view then never asks a hundred
+    // thousand rows for their size.
+    m_dbList1->setUniformItemSizes(true);
+    m_dbList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_dbList1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_dbList1->setModel(&m_model);
+    connect(m_dbList1, &QListView::clicked, this, [this] { guarded([&] { choose(); }); });
+    connect(m_dbList1, &QListView::activated, this, [this] { guarded([&] { choose(); }); });
+
+    m_picture6 = makePicture(this, "Picture6", QStringLiteral(":/search/pictures/closedisc.png"),
+                             QRect(3960, 4680, 495, 495));
+    m_picture1->installEventFilter(this);
+    m_picture6->installEventFilter(this);
+
+    setTabOrder(m_text1, m_dbList1);
+}
+
+template <class F> void FrmFind::guarded(F&& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        prompter().message(e.message());
+    }
+}
+
+bool FrmFind::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate)
+        activated();
+    return QWidget::event(e);
+}
+
+void FrmFind::activated() {
+    if (QScreen* s = screen()) {
+        const QRect area = s->geometry();
+        const QSize outer = frameGeometry().size();
+        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    }
+    m_text1->setFocus(Qt::OtherFocusReason);
+    m_findTextChanged = false;
+}
+
+bool FrmFind::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_text1 && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            guarded([&] { search(); });
+            return true;
+        }
+    }
+    if ((watched == m_picture1 || watched == m_picture6) && e->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        auto* picture = static_cast<QLabel*>(watched);
+        if (me->button() == Qt::LeftButton && picture->rect().contains(me->position().toPoint())) {
+            if (picture == m_picture1)
+                guarded([&] { search(); });
+            else
+                guarded([&] { Picture6_Click(); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void FrmFind::onFocusChanged(QWidget* old, QWidget* now) {
+    // Leaving the box means the focus moving to another control of this
+    // window; a menu or a dialog opening over it does not count.
+    if (old != m_text1 || !now || now->window() != this || m_unloading)
+        return;
+    guarded([&] { search(); });
+}
+
+void FrmFind::search() {
+    if (!m_findTextChanged)
+        return;
+    const QString formatted = search::formatPhoneText(m_text1->text());
+    if (formatted != m_text1->text())
+        m_text1->setText(formatted);
+    m_findTextChanged = false;
+    finder();
+}
+
+void FrmFind::finder() {
+    WaitCursor wait;
+    if (!m_data1)
+        throw Error(Error::Code::FileNotFound, QStringLiteral("The people file is not open"));
+    try {
+        m_model.refill(*m_data1, m_text1->text());
+    } catch (const Error& e) {
+        // A text the engine cannot use as a pattern leaves the list as it was.
+        if (e.code() != Error::Code::BadPattern)
+            throw;
+        prompter().beep();
+    }
+    QCoreApplication::processEvents();
+}
+
+void FrmFind::choose() {
+    const QModelIndex current = m_dbList1->currentIndex();
+    if (!current.isValid() || !m_dbList1->selectionModel()->isSelected(current))
+        return;
+    m_app.PendingFindId = int(m_model.idAt(current.row()));
+    m_app.PendingFindText = m_text1->text();
+    close();
+}
+
+void FrmFind::Picture6_Click() {
+    m_app.PendingFindId = -1;
+    m_app.PendingFindText = m_text1->text();
+    close();
+}
+
+void FrmFind::closeEvent(QCloseEvent* e) {
+    m_unloading = true;
+    QWidget::closeEvent(e);
+    if (!e->isAccepted()) {
+        m_unloading = false;
+        return;
+    }
+    g_loaded = nullptr;
+    hide();
+    if (!m_app.DataMoveInProgress && m_mainWindow) {
+        m_mainWindow->show();
+        m_mainWindow->raise();
+        m_mainWindow->activateWindow();
+    }
+}
+
+} // namespace tolva

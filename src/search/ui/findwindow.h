@@ -1,0 +1,83 @@
+#pragma once
+
+#include "search/findlistmodel.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListView;
+
+namespace tolva {
+
+struct AppState;
+
+namespace db {
+class Database;
+}
+
+// frmFind: looks people up by the beginning of a first name, last name,
+// company or business phone. Choosing a row hands the person to the main
+// window through AppState::PendingFindId and PendingFindText. The window is
+// unloaded (deleted) whenever it is left; load() builds it again.
+class FrmFind final : public QWidget {
+    Q_OBJECT
+public:
+    // The loaded find window, or nullptr.
+    static FrmFind* loaded();
+    // Loads the window hidden unless it is loaded already: opens roster.mdb
+    // in the data folder read-only, fills the list, PendingFindId = -1.
+    // mainWindow is shown again when the window is left.
+    static FrmFind* load(AppState& app, QWidget* mainWindow);
+    // The menu command "&Search for people": wait cursor, show the find
+    // window (loading it first), hide the main window.
+    static void open(AppState& app, QWidget* mainWindow);
+
+    ~FrmFind() override;
+
+    // The search handler (Text1 left, Enter in Text1, Picture1): formats a
+    // phone typed as digits and refills the list, only when the text
+    // changed since the last search.
+    void search();
+    // Refills the list from the text box.
+    void finder();
+    // Click on a row of DBList1.
+    void choose();
+    // Return without choosing.
+    void Picture6_Click();
+
+    bool FindTextChanged() const { return m_findTextChanged; }
+    QLineEdit* Text1() const { return m_text1; }
+    QListView* DBList1() const { return m_dbList1; }
+    QLabel* Picture1() const { return m_picture1; }
+    QLabel* Picture6() const { return m_picture6; }
+    search::FindListModel& model() { return m_model; }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    FrmFind(AppState& app, QWidget* mainWindow);
+    void buildControls();
+    void activated();
+    void onFocusChanged(QWidget* old, QWidget* now);
+    template <class F> void guarded(F&& f);
+
+    AppState& m_app;
+    QPointer<QWidget> m_mainWindow;
+    std::unique_ptr<db::Database> m_data1;
+    search::FindListModel m_model;
+    bool m_findTextChanged = false;
+    bool m_unloading = false;
+
+    QLabel* m_picture1 = nullptr;
+    QLineEdit* m_text1 = nullptr;
+    QListView* m_dbList1 = nullptr;
+    QLabel* m_picture6 = nullptr;
+};
+
+} // namespace tolva
