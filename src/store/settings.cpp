@@ -172,7 +172,11 @@ void SaveSettings(const Settings& settings, const QString& folder) {
     text += asLine(settings.returnAddressLine1);
     text += asLine(settings.returnAddressLine2);
     text += asLine(settings.returnAddressLine3);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    // Unbuffered, so that a failing write shows in write() itself: with a
+    // buffer, a failure while flushing can go unnoticed and commit() then
+    // puts a cut-short file in place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() ||
+        !file.commit())
         throw Error(Error::Code::Io, QStringLiteral("Settings file cannot be written") + QLatin1Char('\r') +
                                          path + QLatin1Char('\r') + file.errorString());
 }

@@ -1,0 +1,326 @@
+#include "base/error.h"
+#include "base/scriptedprompter.h"
+#include "store/settings.h"
+#include "support/tempfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace tolva;
+using tolva::test::TempFolder;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// Limits the size of files this process may write, so that a write fails
+// even for root, who may write into a read-only folder.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void loadsSettingsFile_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<int>("printReturnAddress");
+        QTest::addColumn<QString>("dataFolder"); // "<program>" for the program's folder
+        QTest::addColumn<QStringList>("addressLines");
+
+        QTest::newRow("all six lines with CRLF")
+            << QByteArray("Ann Owner\r\n1\r\n/data/people\r\n12 Main St\r\nSuite 4\r\nSpringfield\r\n")
+            << "Ann Owner" << 1 << "/data/people" << QStringList{"12 Main St", "Suite 4", "Springfield"};
+        QTest::newRow("only a name") << QByteArray("Ann Owner\r\n") << "Ann Owner" << 0 << "<program>"
+                                     << QStringList{"", "", ""};
+        QTest::newRow("only a name without line end")
+            << QByteArray("Ann Owner") << "Ann Owner" << 0 << "<program>" << QStringList{"", "", ""};
+        QTest::newRow("LF line ends") << QByteArray("Ann Owner\n1\n/data\nA\nB\nC\n") << "Ann Owner" << 1
+                                      << "/data" << QStringList{"A", "B", "C"};
+        QTest::newRow("last line without line end") << QByteArray("Ann\r\n0\r\n/data\r\nA\r\nB\r\nC") << "Ann"
+                                                    << 0 << "/data" << QStringList{"A", "B", "C"};
+        QTest::newRow("blanks around the digit 1")
+            << QByteArray("Ann\r\n 1 \r\n/data\r\n") << "Ann" << 1 << "/data" << QStringList{"", "", ""};
+        QTest::newRow("zero means no")
+            << QByteArray("Ann\r\n0\r\n") << "Ann" << 0 << "<program>" << QStringList{"", "", ""};
+        QTest::newRow("any other number means yes")
+            << QByteArray("Ann\r\n-7\r\n") << "Ann" << -7 << "<program>" << QStringList{"", "", ""};
+        QTest::newRow("text that is no number counts as 0")
+            << QByteArray("Ann\r\nabc\r\n") << "Ann" << 0 << "<program>" << QStringList{"", "", ""};
+        QTest::newRow("empty second line counts as 0")
+            << QByteArray("Ann\r\n\r\n/data\r\n") << "Ann" << 0 << "/data" << QStringList{"", "", ""};
+        QTest::newRow("address lines missing after the folder")
+            << QByteArray("Ann\r\n1\r\n/data\r\nA\r\n") << "Ann" << 1 << "/data" << QStringList{"A", "", ""};
+        QTest::newRow("empty address lines stay empty") << QByteArray("Ann\r\n1\r\n/data\r\n\r\n\r\nC\r\n")
+                                                        << "Ann" << 1 << "/data" << QStringList{"", "", "C"};
+        QTest::newRow("empty data folder line falls back to the program's folder")
+            << QByteArray("Ann\r\n0\r\n\r\nA\r\n") << "Ann" << 0 << "<program>" << QStringList{"A", "", ""};
+        QTest::newRow("trailing slash of the folder is dropped")
+            << QByteArray("Ann\r\n0\r\n/data/people/\r\n") << "Ann" << 0 << "/data/people"
+            << QStringList{"", "", ""};
+        QTest::newRow("blanks inside values are kept")
+            << QByteArray("  Ann  \r\n0\r\n/my data\r\n  12 Main  \r\n") << "  Ann  " << 0 << "/my data"
+            << QStringList{"  12 Main  ", "", ""};
+        QTest::newRow("UTF-8 text") << QByteArray("J\xc3\xb6rg M\xc3\xbcller\r\n0\r\n") << "Jörg Müller" << 0
+                                    << "<program>" << QStringList{"", "", ""};
+    }
+    void loadsSettingsFile() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, owner);
+        QFETCH(int, printReturnAddress);
+        QFETCH(QString, dataFolder);
+        QFETCH(QStringList, addressLines);
+
+        TempFolder folder;
+        writeFile(folder.file("tolva.ini"), content);
+        ScriptedPrompter prompts;
+        const std::optional<Settings> s = LoadSettings(folder.path());
+
+        QVERIFY(s.has_value());
+        QCOMPARE(s->ownerName, owner);
+        QCOMPARE(s->printReturnAddress, printReturnAddress);
+        QCOMPARE(s->dataFolder, dataFolder == "<program>" ? folder.path() : dataFolder);
+        QCOMPARE(QStringList({s->returnAddressLine1, s->returnAddressLine2, s->returnAddressLine3}),
+                 addressLines);
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(prompts.inputPrompts.isEmpty());
+        QCOMPARE(readFile(folder.file("tolva.ini")), content); // reading never rewrites
+    }
+
+    void emptyFileIsDeletedAndTheProgramEnds() {
+        TempFolder folder;
+        writeFile(folder.file("tolva.ini"), QByteArray());
+        ScriptedPrompter prompts;
+
+        QVERIFY(!LoadSettings(folder.path()).has_value());
+        QCOMPARE(prompts.messages, QStringList{"ini file is corrupted.\rPlease restart"});
+        QVERIFY(!QFile::exists(folder.file("tolva.ini")));
+        QVERIFY(prompts.inputPrompts.isEmpty());
+
+        // The next start runs the first-run dialogue.
+        prompts.setNextInput(QStringLiteral("Ann Owner"));
+        QVERIFY(LoadSettings(folder.path()).has_value());
+        QVERIFY(QFile::exists(folder.file("tolva.ini")));
+    }
+
+    void firstRunAsksUntilTheNameIsLongEnough_data() {
+        QTest::addColumn<QList<std::optional<QString>>>("nameAnswers");
+        QTest::addColumn<QString>("owner");
+
+        QTest::newRow("three letters at once") << QList<std::optional<QString>>{QString("Ann")} << "Ann";
+        QTest::newRow("two letters, then three")
+            << QList<std::optional<QString>>{QString("Al"), QString("Ann")} << "Ann";
+        QTest::newRow("cancel and empty ask again")
+            << QList<std::optional<QString>>{std::nullopt, QString(""), QString("A"), QString("Ann Owner")}
+            << "Ann Owner";
+    }
+    void firstRunAsksUntilTheNameIsLongEnough() {
+        QFETCH(QList<std::optional<QString>>, nameAnswers);
+        QFETCH(QString, owner);
+
+        TempFolder folder;
+        ScriptedPrompter prompts;
+        for (const auto& a : nameAnswers)
+            prompts.setNextInput(a);
+        prompts.setNextInput(QStringLiteral("12 Main St"));
+        prompts.setNextInput(std::nullopt); // Cancel: an empty line
+        prompts.setNextInput(QStringLiteral("Springfield"));
+
+        const std::optional<Settings> s = LoadSettings(folder.path());
+        QVERIFY(s.has_value());
+        QCOMPARE(prompts.pendingAnswers(), 0);
+        QCOMPARE(prompts.inputPrompts.size(), nameAnswers.size() + 3);
+        QCOMPARE(prompts.inputPrompts.mid(nameAnswers.size()),
+                 QStringList({"Enter first line of address", "Enter second line of address",
+                              "Enter third line of address"}));
+        const QStringList addressTitles = prompts.inputTitles.mid(nameAnswers.size());
+        QVERIFY(addressTitles[0].contains("first", Qt::CaseInsensitive));
+        QVERIFY(addressTitles[1].contains("second", Qt::CaseInsensitive));
+        QVERIFY(addressTitles[2].contains("third", Qt::CaseInsensitive));
+        QVERIFY(prompts.inputTitles[0].contains("name", Qt::CaseInsensitive));
+
+        QCOMPARE(s->ownerName, owner);
+        QCOMPARE(s->printReturnAddress, 0);
+        QCOMPARE(s->dataFolder, folder.path());
+        QCOMPARE(s->returnAddressLine1, QString("12 Main St"));
+        QCOMPARE(s->returnAddressLine2, QString(""));
+        QCOMPARE(s->returnAddressLine3, QString("Springfield"));
+
+        const QByteArray expected =
+            owner.toUtf8() + "\r\n0\r\n" + folder.path().toUtf8() + "\r\n12 Main St\r\n\r\nSpringfield\r\n";
+        QCOMPARE(readFile(folder.file("tolva.ini")), expected);
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    void firstRunEndsWhenTheNameIsCancelledAgainAndAgain() {
+        TempFolder folder;
+        ScriptedPrompter prompts; // answers Cancel to everything
+        prompts.setNextInput(QStringLiteral("Al"));
+
+        QVERIFY(!LoadSettings(folder.path()).has_value());
+        QVERIFY(prompts.inputPrompts.size() > 2);
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(prompts.messages[0].contains("name"));
+        QVERIFY(!QFile::exists(folder.file("tolva.ini")));
+    }
+
+    void firstRunGoesOnWhenTheFileCannotBeWritten() {
+        TempFolder folder;
+        const QString missing = folder.file("no-such-folder");
+        ScriptedPrompter prompts;
+        prompts.setNextInput(QStringLiteral("Ann"));
+
+        const std::optional<Settings> s = LoadSettings(missing);
+        QVERIFY(s.has_value());
+        QCOMPARE(s->ownerName, QString("Ann"));
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY(prompts.messages[0].contains("tolva.ini"));
+    }
+
+    void savedSettingsReadBackTheSame() {
+        TempFolder folder;
+        Settings s{"Ann Owner", 1, "/data/people", "12 Main St", "", "Springfield, IL"};
+        SaveSettings(s, folder.path());
+        QCOMPARE(readFile(folder.file("tolva.ini")),
+                 QByteArray("Ann Owner\r\n1\r\n/data/people\r\n12 Main St\r\n\r\nSpringfield, IL\r\n"));
+
+        ScriptedPrompter prompts;
+        const std::optional<Settings> back = LoadSettings(folder.path());
+        QVERIFY(back.has_value());
+        QCOMPARE(back->ownerName, s.ownerName);
+        QCOMPARE(back->printReturnAddress, s.printReturnAddress);
+        QCOMPARE(back->dataFolder, s.dataFolder);
+        QCOMPARE(back->returnAddressLine1, s.returnAddressLine1);
+        QCOMPARE(back->returnAddressLine2, s.returnAddressLine2);
+        QCOMPARE(back->returnAddressLine3, s.returnAddressLine3);
+    }
+
+    void saveReplacesTheWholeFile() {
+        TempFolder folder;
+        writeFile(folder.file("tolva.ini"), QByteArray(4000, 'x'));
+        SaveSettings(Settings{"Ann", 0, "/d", "", "", ""}, folder.path());
+        QCOMPARE(readFile(folder.file("tolva.ini")), QByteArray("Ann\r\n0\r\n/d\r\n\r\n\r\n\r\n"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"tolva.ini"});
+    }
+
+    void lineBreaksInsideAValueDoNotShiftTheLines() {
+        TempFolder folder;
+        SaveSettings(Settings{"Ann\r\nOwner", 1, "/d", "12 Main\nSt", "", "X"}, folder.path());
+        ScriptedPrompter prompts;
+        const std::optional<Settings> back = LoadSettings(folder.path());
+        QVERIFY(back.has_value());
+        QCOMPARE(back->ownerName, QString("Ann Owner"));
+        QCOMPARE(back->printReturnAddress, 1);
+        QCOMPARE(back->dataFolder, QString("/d"));
+        QCOMPARE(back->returnAddressLine1, QString("12 Main St"));
+        QCOMPARE(back->returnAddressLine3, QString("X"));
+    }
+
+    void failedSaveLeavesTheOldFileIntact() {
+        TempFolder folder;
+        const QByteArray old("Old Owner\r\n1\r\n/old\r\n\r\n\r\n\r\n");
+        writeFile(folder.file("tolva.ini"), old);
+        const Settings fresh{"New Owner with a long name",
+                             0,
+                             "/a/much/longer/data/folder/than/before",
+                             "a long first address line",
+                             "a long second address line",
+                             "a long third address line"};
+        {
+            FileSizeLimit limit(16); // the new text is far longer
+            QVERIFY_THROWS_EXCEPTION(Error, SaveSettings(fresh, folder.path()));
+        }
+        QCOMPARE(readFile(folder.file("tolva.ini")), old);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"tolva.ini"});
+    }
+
+    void saveIntoAReadOnlyFolderFailsAndKeepsTheOldFile() {
+        if (geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        TempFolder folder;
+        const QByteArray old("Old Owner\r\n1\r\n/old\r\n\r\n\r\n\r\n");
+        writeFile(folder.file("tolva.ini"), old);
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+        bool raised = false;
+        try {
+            SaveSettings(Settings{"New", 0, "/new", "", "", ""}, folder.path());
+        } catch (const Error& e) {
+            raised = e.code() == Error::Code::Io;
+        }
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(raised);
+        QCOMPARE(readFile(folder.file("tolva.ini")), old);
+    }
+
+    void fileExists_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("an existing file") << "file" << true;
+        QTest::newRow("an empty file") << "empty" << true;
+        QTest::newRow("a folder") << "folder" << false;
+        QTest::newRow("a missing path") << "missing" << false;
+        QTest::newRow("a path through a missing folder") << "missing/inner" << false;
+        QTest::newRow("a path through a file") << "file/inner" << false;
+        QTest::newRow("the empty path") << "" << false;
+        QTest::newRow("a link to a file") << "link" << true;
+        QTest::newRow("a dangling link") << "dangling" << false;
+    }
+    void fileExists() {
+        QFETCH(QString, what);
+        QFETCH(bool, expected);
+        TempFolder folder;
+        writeFile(folder.file("file"), "x");
+        writeFile(folder.file("empty"), "");
+        QVERIFY(QDir(folder.path()).mkdir("folder"));
+        QVERIFY(QFile::link(folder.file("file"), folder.file("link")));
+        QVERIFY(QFile::link(folder.file("gone"), folder.file("dangling")));
+        QCOMPARE(FileExists(what.isEmpty() ? QString() : folder.file(what)), expected);
+    }
+
+    void programFolderIsTheExecutablesFolder() {
+        const QString folder = programFolder();
+        QCOMPARE(folder, QCoreApplication::applicationDirPath());
+        QVERIFY(!folder.endsWith('/'));
+        QVERIFY(
+            QFileInfo(folder + '/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName()).exists());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "test_settings.moc"
