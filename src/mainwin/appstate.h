@@ -5,7 +5,11 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace tolva {
+
+class FrmEdit;
 
 // Program-wide values shared by the windows. One object lives for the whole
 // run; windows get it by reference.
@@ -28,6 +32,16 @@ struct AppState {
     }
 
     // DataFolder + "/roster.mdb"
+    // The windows of the run (not owned here; main() deletes them at the
+    // end). frmEdit is replaced when the data files move.
+    FrmEdit* frmEdit = nullptr;
+    QWidget* frmFind = nullptr;
+    QWidget* frmflags = nullptr;
+    // The menu command "&Search for people" of the main window: shows the
+    // find window and hides the main window. Set by whoever loads frmFind;
+    // unset, the command tells the user it is not available.
+    std::function<void()> showFindWindow;
+
     QString databasePath() const { return settings.dataFolder + QStringLiteral("/roster.mdb"); }
 };
 

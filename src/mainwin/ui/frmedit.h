@@ -67,6 +67,12 @@ public:
     void CalcRec();
     void Update();
 
+    // The window's Load event (run by the constructor) and its Activate
+    // event (run when it becomes the program's active window, see
+    // ActivationTracker).
+    void Load();
+    void Activate();
+
     // Writes the current person when the last name is filled, closes the
     // window and ends the program.
     void ExitEdit();
@@ -94,8 +100,11 @@ public:
     QLabel* RecLook() const { return m_recLook; }
     // Picture1 .. Picture6.
     PictureButton* Picture(int n) const;
-    // Jmp(0) .. Jmp(25), objectNames "Jmp0" .. "Jmp25".
+    // Jmp(0) .. Jmp(25), objectNames "Jmp0" .. "Jmp25" (property "Index"
+    // holds the number).
     QLabel* Jmp(int index) const;
+    // A menu item by its name ("mnuadd", "mexport", ...).
+    QAction* menuItem(const QString& name) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -105,10 +114,11 @@ private:
     void buildControls();
     void buildMenus();
     void connectControls();
-    void Load();
-    void Activate();
     void onFocusChanged(QWidget* old, QWidget* now);
-    void boxLeft(QWidget* box);
+    void boxLeft(QWidget* box);            // entry-box rules (fieldrules)
+    void mouseMovedOver(QObject* watched); // help line
+    QWidget* controlOf(QObject* o) const;  // the named control o belongs to
+    bool commitForExit();
     void showNotAvailable();
     template <class F> void guarded(F&& f);
 
