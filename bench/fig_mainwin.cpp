@@ -1,0 +1,168 @@
+// Figures of the main window: moving to the next person, the letter jump,
+// the keyword filter and the memory the window needs on a large file.
+
+#include "harness.h"
+#include "rawsqlite.h"
+#include "scratch.h"
+#include "session.h"
+
+#include "base/error.h"
+#include "mainwin/ui/frmedit.h"
+
+#include <QString>
+
+namespace tolva::bench {
+
+namespace {
+
+constexpr qint64 k10k = 10000;
+constexpr qint64 k100k = 100000;
+constexpr qint64 k1M = 1000000;
+
+// A move as the user sees it: the call and the repaint that follows.
+double timedStep(const std::function<void()>& step) {
+    return timeMs([&] {
+        step();
+        settleEvents();
+    });
+}
+
+// Median per move over many moves, the first few left out as a warm-up.
+double medianMove(FrmEdit& w, int moves) {
+    constexpr int kWarmUp = 10;
+    std::vector<double> times;
+    for (int i = 0; i < kWarmUp + moves; ++i) {
+        const double ms = timedStep([&] { w.GoNext(); });
+        if (i >= kWarmUp)
+            times.push_back(ms);
+    }
+    return median(times);
+}
+
+void moveFigure(const FigureContext& ctx) {
+    const int moves = 20 * ctx.runs;
+    std::vector<std::pair<qint64, double>> results;
+    for (const qint64 n : {k10k, k100k, k1M}) {
+        DataFolderCopy data(n);
+        MainWindowSession session(data.folder());
+        const int before = session.window().state().CurrentPosition;
+        results.emplace_back(n, medianMove(session.window(), moves));
+        session.window().NextPrevCheck();
+        if (session.window().state().CurrentPosition <= before)
+            throw Error(Error::Code::NoCurrentRecord, QStringLiteral("GoNext did not move"));
+        expectNoMessages(QStringLiteral("move"));
+    }
+    const double at10k = results.front().second;
+    const double at1M = results.back().second;
+    reportValue(QStringLiteral("move"), at1M, QStringLiteral("ms"), QStringLiteral("<= 2 ms at 1M"));
+    for (const auto& [n, ms] : results)
+        reportDetail(QStringLiteral("%1 people: %2 per move (GoNext and repaint, median of %3 moves)")
+                         .arg(n)
+                         .arg(formatMs(ms))
+                         .arg(moves));
+    reportDetail(QStringLiteral("1M / 10k: %1  goal <= 1.50").arg(at10k > 0 ? at1M / at10k : 0, 0, 'f', 2));
+}
+const FigureRegistrar moveReg("move", moveFigure);
+
+// Child task: peak memory of a process that opens the main window on a data
+// folder and moves through some people.
+int mainWindowPeakTask(const QStringList& args) {
+    const long before = peakRssKb();
+    {
+        MainWindowSession session(args.value(0));
+        for (int i = 0; i < 50; ++i)
+            timedStep([&] { session.window().GoNext(); });
+        for (int letter = 0; letter < 26; ++letter)
+            timedStep([&] { session.window().JumpToLetter(letter); });
+        std::printf("peak_kb=%ld\n", peakRssKb());
+    }
+    std::printf("before_kb=%ld\n", before);
+    return 0;
+}
+const ChildTaskRegistrar mainWindowPeakReg("mainwin_peak", mainWindowPeakTask);
+
+void rss1mFigure(const FigureContext&) {
+    DataFolderCopy data(k1M);
+    const auto child = runChild(QStringLiteral("mainwin_peak"), {data.folder()});
+    const double peak = child.at(QStringLiteral("peak_kb")).toDouble();
+    const double before = child.at(QStringLiteral("before_kb")).toDouble();
+    reportValue(QStringLiteral("rss_1m"), peak / 1024.0, QStringLiteral("MB"), QStringLiteral("<= 150 MB"));
+    reportDetail(
+        QStringLiteral("peak of the whole process with the main window open on %1 people, 50 moves and "
+                       "26 letter jumps; %2 of it before the window was built")
+            .arg(k1M)
+            .arg(formatMb(before)));
+}
+const FigureRegistrar rss1mReg("rss_1m", rss1mFigure);
+
+void jumpFigure(const FigureContext& ctx) {
+    // Every letter, in an order that jumps back and forth through the file.
+    static constexpr char kLetters[] = "SMBWGQZCJHAXRLDYKPFUNTEOIV";
+    std::vector<std::pair<qint64, double>> results;
+    for (const qint64 n : {k100k, k1M}) {
+        DataFolderCopy data(n);
+        MainWindowSession session(data.folder());
+        std::vector<double> times;
+        for (int run = 0; run <= ctx.runs; ++run)
+            for (const char* c = kLetters; *c; ++c) {
+                const double ms = timedStep([&] { session.window().JumpToLetter(*c - 'A'); });
+                if (run > 0)
+                    times.push_back(ms);
+            }
+        results.emplace_back(n, median(times));
+        expectNoMessages(QStringLiteral("jump"));
+    }
+    reportValue(QStringLiteral("jump"), results.back().second, QStringLiteral("ms"),
+                QStringLiteral("<= 20 ms at 1M"));
+    for (const auto& [n, ms] : results)
+        reportDetail(QStringLiteral("%1 people: %2 per jump (JumpToLetter and repaint, median of %3 jumps)")
+                         .arg(n)
+                         .arg(formatMs(ms))
+                         .arg(ctx.runs * 26));
+}
+const FigureRegistrar jumpReg("jump", jumpFigure);
+
+void keywordWindowFigure(const FigureContext& ctx) {
+    DataFolderCopy data(k100k);
+    MainWindowSession session(data.folder());
+    FrmEdit& w = session.window();
+    RawDb raw(data.database(), true);
+    const QString word = kKeyword.toUpper();
+
+    int rawCount = -1;
+    // Back to the whole table between runs, so every timed call filters anew.
+    const Work ours{[&] { w.reTOLVA(kKeyword); },
+                    [&] {
+                        w.reTOLVA(QString());
+                        settleEvents();
+                    }};
+    const Work baseline{[&] {
+        RawStatement st(raw,
+                        "SELECT * FROM Data WHERE FIRST_NAME LIKE ?1 OR LAST_NAME LIKE ?1 OR COMPANY LIKE ?1 "
+                        "OR CITY LIKE ?1 OR STATE LIKE ?1 OR ZIP LIKE ?1 OR PHONE LIKE ?1 OR TITLE LIKE ?1 "
+                        "OR NOTES LIKE ?1");
+        st.bindText(1, QStringLiteral("%%1%").arg(word).toStdString());
+        rawCount = 0;
+        while (st.step())
+            ++rawCount;
+        RawStatement count(raw, "SELECT count(*) FROM Data");
+        count.step();
+    }};
+    const Comparison c = compare(ctx.runs, ours, baseline);
+    expectNoMessages(QStringLiteral("keyword_window"));
+    if (w.state().GroupCount != rawCount || w.state().CurrentGroup != QStringLiteral("*%1*").arg(word))
+        throw Error(Error::Code::Engine, QStringLiteral("reTOLVA gave a group of %1 (%2), SQLite %3")
+                                             .arg(w.state().GroupCount)
+                                             .arg(w.state().CurrentGroup)
+                                             .arg(rawCount));
+    reportRatio(QStringLiteral("keyword_window"), c, QStringLiteral("<= 1.25"));
+    reportDetail(QStringLiteral("group of %1 out of %2; status: %3")
+                     .arg(rawCount)
+                     .arg(k100k)
+                     .arg(w.state().StatusText));
+}
+const FigureRegistrar keywordWindowReg("keyword_window", keywordWindowFigure);
+
+} // namespace
+
+} // namespace tolva::bench

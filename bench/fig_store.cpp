@@ -1,0 +1,151 @@
+// Figures of the engine layer and the people database: the keyword query,
+// the start-up check with the compaction, and opening the table.
+
+#include "generator.h"
+#include "harness.h"
+#include "rawsqlite.h"
+#include "scratch.h"
+
+#include "base/error.h"
+#include "store/engine/database.h"
+#include "store/peopledb.h"
+
+#include <QFile>
+
+namespace tolva::bench {
+
+namespace {
+
+constexpr qint64 k100k = 100000;
+constexpr qint64 k1M = 1000000;
+
+// TolvaIT in SQLite's own dialect: the same nine fields, built-in LIKE.
+const std::string kRawKeywordSql =
+    "SELECT * FROM Data WHERE FIRST_NAME LIKE ?1 OR LAST_NAME LIKE ?1 OR COMPANY LIKE ?1 OR CITY LIKE ?1 "
+    "OR STATE LIKE ?1 OR ZIP LIKE ?1 OR PHONE LIKE ?1 OR TITLE LIKE ?1 OR NOTES LIKE ?1";
+
+void keywordFigure(const FigureContext& ctx) {
+    const QString path = cachedPeopleDatabase(k100k);
+    const QString word = kKeyword.toUpper();
+    auto database = db::Database::open(path);
+    RawDb raw(path, true);
+
+    int oursCount = -1;
+    int rawCount = -1;
+    const Work ours{[&] {
+        auto query = database->queryDef(QStringLiteral("TolvaIT"));
+        query.setParameter(0, QStringLiteral("*%1*").arg(word));
+        auto rs = query.openRecordset(db::RecordsetType::Dynaset);
+        oursCount = 0;
+        if (!rs->eof()) {
+            rs->moveLast();
+            oursCount = rs->recordCount();
+        }
+    }};
+    const Work baseline{[&] {
+        RawStatement st(raw, kRawKeywordSql);
+        st.bindText(1, QStringLiteral("%%1%").arg(word).toStdString());
+        rawCount = 0;
+        while (st.step())
+            ++rawCount;
+    }};
+    const Comparison c = compare(ctx.runs, ours, baseline);
+    if (oursCount != rawCount)
+        throw Error(Error::Code::Engine,
+                    QStringLiteral("TolvaIT found %1 people, SQLite %2").arg(oursCount).arg(rawCount));
+    reportRatio(QStringLiteral("keyword"), c, QStringLiteral("<= 1.10"));
+    reportDetail(QStringLiteral("\"*%1*\" finds %2 of %3 people").arg(word).arg(oursCount).arg(k100k));
+}
+const FigureRegistrar keywordReg("keyword", keywordFigure);
+
+void checkCompactFigure(const FigureContext& ctx) {
+    ScratchFolder scratch;
+    const QString source = scratch.file(QStringLiteral("roster.mdb"));
+    const QString destination = scratch.file(QStringLiteral("rosttemp.mdb"));
+    copyFile(cachedPeopleDatabase(k100k), source);
+    const auto removeDestination = [&] { QFile::remove(destination); };
+
+    bool fileOk = false;
+    const Work ours{[&] {
+                        DatabaseCheck check;
+                        fileOk = check.FileOK(source);
+                        db::Database::compact(source, destination);
+                    },
+                    removeDestination};
+    std::string quickCheck;
+    const Work baseline{[&] {
+                            {
+                                RawDb raw(source, true);
+                                quickCheck = raw.scalar("PRAGMA quick_check");
+                            }
+                            RawDb raw(source, true);
+                            RawStatement vacuum(raw, "VACUUM INTO ?1");
+                            vacuum.bindText(1, destination.toStdString());
+                            vacuum.step();
+                        },
+                        removeDestination};
+    const Comparison c = compare(ctx.runs, ours, baseline);
+    if (!fileOk || quickCheck != "ok")
+        throw Error(Error::Code::NotADatabase, QStringLiteral("the check failed on a sound file"));
+    reportRatio(QStringLiteral("check_compact"), c, QStringLiteral("<= 1.20"));
+    reportDetail(
+        QStringLiteral("file of %1 people, %2").arg(k100k).arg(formatMb(QFile(source).size() / 1024.0)));
+}
+const FigureRegistrar checkCompactReg("check_compact", checkCompactFigure);
+
+// Opens table DATA as a dynaset and reads every field of its first row.
+void openAndReadFirst(const QString& path) {
+    auto database = db::Database::open(path);
+    auto rs = database->openRecordset(QStringLiteral("DATA"), db::RecordsetType::Dynaset);
+    if (rs->eof())
+        throw Error(Error::Code::NoCurrentRecord, QStringLiteral("DATA is empty"));
+    for (int i = 0; i < rs->fieldCount(); ++i)
+        (void)rs->value(i);
+}
+
+// Child task: the peak memory that opening the table adds to a process that
+// has done nothing else yet.
+int openPeakTask(const QStringList& args) {
+    const QString path = args.value(0);
+    const long before = peakRssKb();
+    const double ms = timeMs([&] { openAndReadFirst(path); });
+    std::printf("before_kb=%ld\npeak_kb=%ld\nms=%f\n", before, peakRssKb(), ms);
+    return 0;
+}
+const ChildTaskRegistrar openPeakReg("open_peak", openPeakTask);
+
+void open1mFigure(const FigureContext& ctx) {
+    struct Result {
+        qint64 people;
+        double ms;
+        double addedKb;
+    };
+    std::vector<Result> results;
+    for (const qint64 n : {k100k, k1M}) {
+        const QString path = cachedPeopleDatabase(n);
+        const double ms = median(timeRuns(ctx.runs, {[&] { openAndReadFirst(path); }}));
+        const auto child = runChild(QStringLiteral("open_peak"), {path});
+        results.push_back({n, ms,
+                           child.at(QStringLiteral("peak_kb")).toDouble() -
+                               child.at(QStringLiteral("before_kb")).toDouble()});
+    }
+    const Result& small = results[0];
+    const Result& large = results[1];
+    reportValue(QStringLiteral("open_1m"), large.ms, QStringLiteral("ms"));
+    for (const Result& r : results)
+        reportDetail(QStringLiteral("%1 people: %2 (median of %3), peak memory +%4")
+                         .arg(r.people)
+                         .arg(formatMs(r.ms))
+                         .arg(ctx.runs)
+                         .arg(formatMb(r.addedKb)));
+    const double bytesPerKey = (large.addedKb - small.addedKb) * 1024.0 / double(large.people - small.people);
+    reportDetail(
+        QStringLiteral("memory 100k -> 1M: x%1, %2 bytes per added key  goal: grows with the keys only")
+            .arg(small.addedKb > 0 ? large.addedKb / small.addedKb : 0, 0, 'f', 1)
+            .arg(bytesPerKey, 0, 'f', 1));
+}
+const FigureRegistrar open1mReg("open_1m", open1mFigure);
+
+} // namespace
+
+} // namespace tolva::bench

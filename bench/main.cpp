@@ -1,0 +1,101 @@
+// tolva-bench NAME...: runs the named figures (all when none is named) and
+// prints for each "NAME RATIO" (ours / baseline, measured in this run on the
+// same data) or "NAME VALUE UNIT", with the medians behind it.
+
+#include "harness.h"
+
+#include "base/error.h"
+
+#include <QApplication>
+#include <cstdio>
+
+namespace {
+
+struct KnownFigure {
+    const char* name;
+    const char* needs; // what must be built before the figure can run
+};
+
+// Every figure, in the order they run; a figure whose file is not compiled in
+// yet is reported as skipped.
+constexpr KnownFigure kFigures[] = {
+    {"keyword", "the engine layer and the people database"},
+    {"check_compact", "the engine layer and the people database"},
+    {"open_1m", "the engine layer and the people database"},
+    {"startup", "the splash window's start-up"},
+    {"move", "the main window"},
+    {"rss_1m", "the main window"},
+    {"keyword_window", "the main window's keyword filter"},
+    {"jump", "the main window's letter jump"},
+    {"find", "the find window"},
+};
+
+int usage() {
+    std::fputs("usage: tolva-bench [--runs N] [NAME...]\nfigures:", stderr);
+    for (const auto& f : kFigures)
+        std::fprintf(stderr, " %s", f.name);
+    std::fputc('\n', stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace tolva::bench;
+    // Windows are created but never shown on a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchPrompter();
+    const QStringList args = app.arguments().mid(1);
+
+    if (args.size() >= 2 && args[0] == QLatin1String("--child")) {
+        const ChildFn task = findChildTask(args[1]);
+        if (!task)
+            return 2;
+        try {
+            return task(args.mid(2));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child task %s: %s\n", qPrintable(args[1]), e.what());
+            return 1;
+        }
+    }
+
+    FigureContext context;
+    QStringList wanted;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
+            bool ok = false;
+            context.runs = args[++i].toInt(&ok);
+            if (!ok || context.runs < 1)
+                return usage();
+            continue;
+        }
+        const bool known = std::any_of(std::begin(kFigures), std::end(kFigures), [&](const KnownFigure& f) {
+            return args[i] == QLatin1String(f.name);
+        });
+        if (!known)
+            return usage();
+        wanted << args[i];
+    }
+
+    int failures = 0;
+    for (const auto& f : kFigures) {
+        const QString name = QString::fromLatin1(f.name);
+        if (!wanted.isEmpty() && !wanted.contains(name))
+            continue;
+        const FigureFn run = findFigure(name);
+        if (!run) {
+            reportSkipped(name, QStringLiteral("needs %1, not built yet").arg(QLatin1String(f.needs)));
+            continue;
+        }
+        try {
+            run(context);
+        } catch (const std::exception& e) {
+            std::printf("%s failed (%s)\n", f.name, e.what());
+            std::fflush(stdout);
+            ++failures;
+        }
+    }
+    return failures ? 1 : 0;
+}
