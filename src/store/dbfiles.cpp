@@ -1,6 +1,8 @@
 #include "store/dbfiles.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
 namespace tolva {
 
@@ -16,6 +18,19 @@ bool removeCompanionFiles(const QString& path) {
             allGone = false;
     }
     return allGone;
+}
+
+QString setAsideName(const QString& path, const QString& tag,
+                     const std::function<bool(const QString&)>& taken) {
+    const QFileInfo info(path);
+    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('-') +
+                         tag + QLatin1Char('-') +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString candidate = stem + suffix;
+    for (int n = 2; taken(candidate); ++n)
+        candidate = stem + QLatin1Char('-') + QString::number(n) + suffix;
+    return candidate;
 }
 
 } // namespace tolva

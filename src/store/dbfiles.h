@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace tolva {
 
@@ -12,5 +13,11 @@ QStringList companionSuffixes();
 
 // Removes the journal files beside path; false when one stays.
 bool removeCompanionFiles(const QString& path);
+
+// A name beside path that no file has yet, for keeping a file that must not
+// be lost: roster.mdb with tag "damaged" gives
+// roster-damaged-<yyyyMMdd-HHmmss>.mdb, then -2, -3 ... within one second.
+QString setAsideName(const QString& path, const QString& tag,
+                     const std::function<bool(const QString&)>& taken);
 
 } // namespace tolva

@@ -6,6 +6,7 @@
 #include "store/settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace tolva {
 namespace people {
@@ -110,6 +111,8 @@ bool CreateFile(const QString& fn, const std::function<void(int)>& refBar) {
 }
 
 bool DatabaseCheck::FileOK(const QString& F) {
+    m_repaired = false;
+    m_keptCopy.clear();
     bool ok = false;
     int repairsLeft = kMaxRepairs;
     while (FileExists(F)) {
@@ -123,15 +126,43 @@ bool DatabaseCheck::FileOK(const QString& F) {
             break;
         }
         closeConnection();
-        if (repairsLeft-- == 0)
+        if (repairsLeft-- == 0 || !repair(F))
             break;
-        try {
-            db::Database::repair(F);
-        } catch (...) {
-        }
     }
     closeConnection();
+    if (!m_repaired && !m_keptCopy.isEmpty()) {
+        // Every repair failed and left the file as it was: the copy adds nothing.
+        QFile::remove(m_keptCopy);
+        removeCompanionFiles(m_keptCopy);
+        m_keptCopy.clear();
+    }
     return ok;
+}
+
+bool DatabaseCheck::repair(const QString& F) {
+    // A repair keeps what it can read and drops the rest, so the file as it
+    // was is copied first; without a copy it is not touched at all.
+    if (m_keptCopy.isEmpty()) {
+        const QString copy = setAsideName(F, QStringLiteral("damaged"), [](const QString& p) {
+            return QFileInfo::exists(p) || QFileInfo::exists(p + QStringLiteral("-journal"));
+        });
+        bool copied = QFile::copy(F, copy);
+        for (const QString& suffix : companionSuffixes())
+            if (copied && QFile::exists(F + suffix))
+                copied = QFile::copy(F + suffix, copy + suffix);
+        if (!copied) {
+            QFile::remove(copy);
+            removeCompanionFiles(copy);
+            return false;
+        }
+        m_keptCopy = copy;
+    }
+    try {
+        db::Database::repair(F);
+        m_repaired = true;
+    } catch (...) {
+    }
+    return true;
 }
 
 bool DatabaseCheck::testF(const QString& tbl) {

@@ -52,7 +52,11 @@ class DatabaseCheck {
 public:
     // True when F is a usable people database. A file that cannot be opened
     // or read is repaired and checked again, at most twice; then false.
-    // Reports nothing to the user.
+    // Before the first repair the file as it was (with its journal) is
+    // copied to roster-damaged-<yyyyMMdd-HHmmss>.mdb beside it; when that
+    // copy cannot be made, nothing is repaired. The copy is removed again
+    // when no repair changed the file. FileOK never removes F and reports
+    // nothing to the user.
     bool FileOK(const QString& F);
     // On the connection FileOK opened: opens tbl as a snapshot and closes it
     // again, and runs SQLite's quick_check; true when both worked.
@@ -61,9 +65,17 @@ public:
     // Repairs FileOK tries on a file that fails the check before it gives up.
     static constexpr int kMaxRepairs = 2;
 
+    // After FileOK: whether a repair changed the file, and where the copy
+    // of the file as it was before is kept (empty when none was kept).
+    bool repaired() const { return m_repaired; }
+    QString keptCopy() const { return m_keptCopy; }
+
 private:
+    bool repair(const QString& F);
     void closeConnection();
     std::unique_ptr<db::Database> m_db;
+    bool m_repaired = false;
+    QString m_keptCopy;
 };
 
 } // namespace tolva

@@ -5,9 +5,7 @@
 #include "store/engine/database.h"
 #include "store/peopledb.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 
 namespace tolva {
 namespace {
@@ -104,6 +102,7 @@ bool StartupSequence::ensureDatabase(const StartupPaths& paths) {
     for (;;) {
         DatabaseCheck check;
         if (check.FileOK(paths.database)) {
+            m_repaired = check.repaired();
             refBar(30);
             return true;
         }
@@ -122,24 +121,15 @@ bool StartupSequence::ensureDatabase(const StartupPaths& paths) {
     }
 }
 
-QString StartupSequence::setAsideName(const QString& database) {
-    const QFileInfo info(database);
-    const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
-                         QStringLiteral("-damaged-") +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString suffix = QLatin1Char('.') + info.suffix();
-    QString candidate = stem + suffix;
-    for (int n = 2; m_ops->exists(candidate); ++n)
-        candidate = stem + QLatin1Char('-') + QString::number(n) + suffix;
-    return candidate;
-}
-
 bool StartupSequence::restoreBackup(const StartupPaths& paths) {
     if (m_ops->exists(paths.database)) {
         // The damaged file is kept under a new name, with its journal, so
         // that nothing of it is lost and nothing of it is played back into
         // the restored file.
-        const QString aside = setAsideName(paths.database);
+        const QString aside =
+            setAsideName(paths.database, QStringLiteral("damaged"), [this](const QString& p) {
+                return m_ops->exists(p) || m_ops->exists(p + QStringLiteral("-journal"));
+            });
         QStringList movedCompanions;
         bool companionsMoved = true;
         for (const QString& suffix : companionSuffixes()) {
@@ -176,6 +166,16 @@ bool StartupSequence::clearFile(const QString& path) {
     return clearCompanions(path);
 }
 
+bool StartupSequence::removeOrKeepBackup(const StartupPaths& paths) {
+    if (!m_repaired || !m_ops->exists(paths.backup))
+        return clearFile(paths.backup);
+    // A repair may have dropped people the backup still holds, so the backup
+    // is kept under a new name instead of being removed.
+    const QString kept = setAsideName(paths.backup, QStringLiteral("before-repair"),
+                                      [this](const QString& p) { return m_ops->exists(p); });
+    return clearCompanions(paths.backup) && m_ops->rename(paths.backup, kept);
+}
+
 void StartupSequence::compactAndRotate(const StartupPaths& paths) {
     rotate(paths);
     processEvents();
@@ -191,7 +191,7 @@ bool StartupSequence::rotate(const StartupPaths& paths) {
     }
     refBar(50);
 
-    if (!clearFile(paths.backup)) {
+    if (!removeOrKeepBackup(paths)) {
         clearFile(paths.temp);
         return false;
     }

@@ -37,6 +37,8 @@ public:
     };
 
     StartupSequence(QString programFolder, Hooks hooks, StartupFileOps* ops = nullptr);
+    StartupSequence(const StartupSequence&) = delete; // may point at its own default ops
+    StartupSequence& operator=(const StartupSequence&) = delete;
 
     // Steps 1 to 7. nullopt: the program must end (corrupted settings file,
     // no owner's name given, or the user refused to replace a damaged
@@ -52,7 +54,9 @@ public:
     bool ensureDatabase(const StartupPaths& paths);
     // Step 6; never fails and shows nothing. Nothing is renamed before the
     // compacted copy has passed its check, and a usable roster.mdb is left
-    // in place whichever step fails.
+    // in place whichever step fails. When the check of step 4 passed only
+    // after a repair, the old backup is kept as
+    // rostback-before-repair-<yyyyMMdd-HHmmss>.mdb instead of being removed.
     void compactAndRotate(const StartupPaths& paths);
 
     // True when a restore from the backup failed in ensureDatabase: the
@@ -63,7 +67,7 @@ private:
     void refBar(int per);
     void processEvents();
     bool restoreBackup(const StartupPaths& paths);
-    QString setAsideName(const QString& database);
+    bool removeOrKeepBackup(const StartupPaths& paths);
     bool rotate(const StartupPaths& paths);
     bool clearFile(const QString& path);       // the file and its journal
     bool clearCompanions(const QString& path); // its journal only
@@ -73,6 +77,7 @@ private:
     StartupFileOps m_defaultOps;
     StartupFileOps* m_ops;
     bool m_backupKept = false;
+    bool m_repaired = false; // the check passed only after a repair
 };
 
 } // namespace tolva
