@@ -23,7 +23,17 @@ public:
 
 private:
     struct Element;
+    struct SetItem;
+    // The common shapes get matchers of their own; General walks m_elements.
+    enum class Shape { General, Empty, AnyText, Exact, Prefix, Suffix, Contains };
+
+    bool matchesGeneral(std::string_view utf8Text) const;
+    bool elementMatches(const Element& e, char32_t c) const;
+
     std::vector<Element> m_elements; // defined in the .cpp
+    std::vector<SetItem> m_setItems; // the members of every '[...]', in order
+    Shape m_shape = Shape::General;
+    std::string m_literal; // ASCII, lower case: the fixed text of the shapes other than General
 public:
     JetPattern();
     ~JetPattern();

@@ -1,0 +1,199 @@
+// The SQL functions behind the translated queries: jet_like and jet_concat.
+
+#include "base/error.h"
+#include "store/engine/jetlike.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tolva::db {
+
+namespace {
+
+// The compiled pattern of one statement. The pattern is a bound parameter or
+// a literal, so SQLite keeps it between rows; the text is kept beside it
+// because the cache must never answer for a different pattern.
+struct CachedPattern {
+    std::string text;
+    JetPattern pattern;
+};
+
+void deleteCachedPattern(void* p) {
+    delete static_cast<CachedPattern*>(p);
+}
+
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// SQLite finds a statement's cached value by walking a list of every cached
+// argument of the statement; with the nine LIKE tests of the keyword query
+// that walk costs more than the match itself. So the few patterns used last
+// on this thread are looked up first, by their text.
+class RecentPatterns {
+public:
+    const JetPattern* find(std::string_view text) const {
+        for (std::size_t k = 0; k < m_used; ++k) {
+            if (sameText(m_slots[k].text, text))
+                return &m_slots[k].pattern;
+        }
+        return nullptr;
+    }
+    void remember(std::string_view text, const JetPattern& pattern) {
+        CachedPattern& slot = m_slots[m_next];
+        m_next = (m_next + 1) % m_slots.size();
+        slot.text.assign(text);
+        slot.pattern = pattern;
+        if (m_used < m_slots.size())
+            ++m_used;
+    }
+
+private:
+    std::array<CachedPattern, 4> m_slots;
+    std::size_t m_next = 0;
+    std::size_t m_used = 0;
+};
+
+// A plain pointer reads without the guard a thread_local object needs; the
+// owner beside it frees the patterns when the thread ends.
+thread_local RecentPatterns* t_recent = nullptr;
+
+RecentPatterns& recentPatterns() {
+    if (!t_recent) {
+        thread_local std::unique_ptr<RecentPatterns> owner = std::make_unique<RecentPatterns>();
+        t_recent = owner.get();
+    }
+    return *t_recent;
+}
+
+// The text of a value that is not NULL. sqlite3_value_text gives no pointer
+// for a NULL, for a zero-length blob and when memory runs out; only the last
+// is an error.
+std::optional<std::string_view> textOf(sqlite3_context* ctx, sqlite3_value* v, bool& isNull) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    if (!text) {
+        isNull = sqlite3_value_type(v) == SQLITE_NULL;
+        if (!isNull && sqlite3_value_bytes(v) != 0) {
+            sqlite3_result_error_nomem(ctx);
+            return std::nullopt;
+        }
+        return std::string_view();
+    }
+    return std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(v)));
+}
+
+void jetLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    bool nullPattern = false;
+    bool nullValue = false;
+    const std::optional<std::string_view> pattern = textOf(ctx, argv[0], nullPattern);
+    if (!pattern)
+        return;
+    const std::optional<std::string_view> value = textOf(ctx, argv[1], nullValue);
+    if (!value)
+        return;
+    if (nullPattern || nullValue) {
+        sqlite3_result_null(ctx); // a field without a value matches no pattern, not even "*"
+        return;
+    }
+    RecentPatterns& recent = recentPatterns();
+    if (const JetPattern* known = recent.find(*pattern)) {
+        sqlite3_result_int(ctx, known->matches(*value) ? 1 : 0);
+        return;
+    }
+    auto* cached = static_cast<CachedPattern*>(sqlite3_get_auxdata(ctx, 0));
+    if (cached && sameText(cached->text, *pattern)) {
+        recent.remember(*pattern, cached->pattern);
+        sqlite3_result_int(ctx, cached->pattern.matches(*value) ? 1 : 0);
+        return;
+    }
+    QString error;
+    std::optional<JetPattern> compiled = JetPattern::compile(*pattern, &error);
+    if (!compiled) {
+        sqlite3_result_error(ctx, error.toUtf8().constData(), -1);
+        return;
+    }
+    sqlite3_result_int(ctx, compiled->matches(*value) ? 1 : 0);
+    recent.remember(*pattern, *compiled);
+    // SQLite may destroy the object at once, so nothing touches it after this.
+    sqlite3_set_auxdata(ctx, 0, new CachedPattern{std::string(*pattern), std::move(*compiled)},
+                        deleteCachedPattern);
+}
+
+std::string_view valueText(sqlite3_value* v) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const int bytes = sqlite3_value_bytes(v);
+    return text ? std::string_view(text, static_cast<std::size_t>(bytes)) : std::string_view();
+}
+
+// Jet writes a number joined to text the way Str does: integers as digits,
+// doubles with up to 15 significant digits and no trailing ".0".
+std::string_view textForConcat(sqlite3_value* v, char (&buffer)[32]) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_FLOAT: {
+        const int n = std::snprintf(buffer, sizeof buffer, "%.15G", sqlite3_value_double(v));
+        return std::string_view(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    case SQLITE_BLOB: {
+        const auto* bytes = static_cast<const char*>(sqlite3_value_blob(v));
+        const int n = sqlite3_value_bytes(v);
+        return bytes ? std::string_view(bytes, static_cast<std::size_t>(n)) : std::string_view();
+    }
+    default: // text, and integers, which SQLite writes as decimal digits
+        return valueText(v);
+    }
+}
+
+void jetConcat(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL && sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    char bufferA[32];
+    char bufferB[32];
+    const std::string_view a = textForConcat(argv[0], bufferA);
+    const std::string_view b = textForConcat(argv[1], bufferB);
+    const std::size_t total = a.size() + b.size();
+    auto* out = static_cast<char*>(sqlite3_malloc64(total + 1));
+    if (!out) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    if (!a.empty())
+        std::memcpy(out, a.data(), a.size());
+    if (!b.empty())
+        std::memcpy(out + a.size(), b.data(), b.size());
+    out[total] = '\0';
+    sqlite3_result_text64(ctx, out, total, sqlite3_free, SQLITE_UTF8);
+}
+
+void registerFunction(sqlite3* db, const char* name, void (*fn)(sqlite3_context*, int, sqlite3_value**)) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    const int rc = sqlite3_create_function_v2(db, name, 2, flags, nullptr, fn, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw Error(Error::Code::Engine,
+                    QStringLiteral("Cannot register the function %1: %2")
+                        .arg(QString::fromLatin1(name), QString::fromUtf8(sqlite3_errstr(rc))));
+}
+
+} // namespace
+
+void registerJetFunctions(sqlite3* db) {
+    registerFunction(db, "jet_like", jetLike);
+    registerFunction(db, "jet_concat", jetConcat);
+}
+
+} // namespace tolva::db

@@ -1,0 +1,331 @@
+#include "store/engine/jetlike.h"
+
+#include "store/engine/jetutf8.h"
+
+#include <QChar>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace tolva::db {
+
+namespace {
+
+struct AsciiTables {
+    std::array<unsigned char, 256> lower{};
+    std::array<unsigned char, 256> upper{};
+    AsciiTables() {
+        for (int c = 0; c < 256; ++c) {
+            lower[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            upper[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        }
+    }
+};
+const AsciiTables kAscii;
+
+// A non-ASCII code point keeps its own identity when Unicode would fold it
+// onto ASCII (the Kelvin sign, the long s, the dotted capital I): ASCII text
+// then compares exactly as SQLite's NOCASE does, which index ranges rely on.
+char32_t guarded(char32_t original, char32_t mapped) {
+    return mapped < 0x80 ? original : mapped;
+}
+
+// Two-byte UTF-8 covers Latin-1 and the Latin, Greek and Cyrillic blocks,
+// where nearly all non-ASCII text of names lives: those folds are looked up.
+struct TwoByteFolds {
+    std::array<char32_t, 0x800> fold{};
+    TwoByteFolds() {
+        for (char32_t c = 0; c < 0x800; ++c)
+            fold[c] = c < 0x80 ? kAscii.lower[c] : guarded(c, QChar::toCaseFolded(c));
+    }
+};
+const TwoByteFolds kTwoByte;
+
+char32_t upperCase(char32_t c) {
+    if (c < 0x80)
+        return kAscii.upper[c];
+    if (c > 0x10FFFF)
+        return c;
+    return guarded(c, QChar::toUpper(c));
+}
+
+inline bool foldedEqualAscii(const unsigned char* text, const char* lowerLiteral, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+        if (kAscii.lower[text[k]] != static_cast<unsigned char>(lowerLiteral[k]))
+            return false;
+    }
+    return true;
+}
+
+// Case-folded search for an ASCII needle. Bytes of multi-byte characters are
+// all >= 0x80 and so never equal a needle byte, which makes the byte-wise
+// search exact on UTF-8. Candidates for the first byte are found eight bytes
+// at a time; a letter is found in both cases at once, since b | 0x20 equals
+// a lower-case letter exactly when b is that letter in either case.
+bool containsAscii(std::string_view text, const std::string& needle) {
+    const std::size_t n = needle.size();
+    if (text.size() < n)
+        return false;
+    if (n == 0)
+        return true;
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t candidates = text.size() - n + 1; // positions where the needle fits
+    const auto first = static_cast<unsigned char>(needle[0]);
+    const bool letter = first >= 'a' && first <= 'z';
+    const unsigned char caseBit = letter ? 0x20 : 0x00;
+    const char* rest = needle.data() + 1;
+    const std::size_t restLen = n - 1;
+
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const std::uint64_t firstBytes = kOnes * first;
+    const std::uint64_t caseBits = kOnes * caseBit;
+    std::size_t i = 0;
+    for (; i + 8 <= candidates; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, t + i, sizeof word);
+        const std::uint64_t diff = (word | caseBits) ^ firstBytes;
+        std::uint64_t hits = (diff - kOnes) & ~diff & kHighs; // high bit set where a byte of diff is 0
+        while (hits) {
+            // The lowest flagged byte is always a true zero of diff; any
+            // higher flag may be a borrow artefact, which the check rules out.
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(hits) >> 3);
+            if ((t[at] | caseBit) == first && foldedEqualAscii(t + at + 1, rest, restLen))
+                return true;
+            hits &= hits - 1;
+        }
+    }
+    for (; i < candidates; ++i) {
+        if ((t[i] | caseBit) == first && foldedEqualAscii(t + i + 1, rest, restLen))
+            return true;
+    }
+    return false;
+}
+
+bool isAsciiDigit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+char32_t foldCase(char32_t c) {
+    if (c < 0x800)
+        return kTwoByte.fold[c];
+    if (c > 0x10FFFF)
+        return c;
+    return guarded(c, QChar::toCaseFolded(c));
+}
+
+struct JetPattern::Element {
+    enum class Kind : unsigned char { Star, AnyChar, Digit, Literal, Set };
+    Kind kind = Kind::Literal;
+    bool negated = false; // Set: '[!...]'
+    char32_t ch = 0;      // Literal: folded
+    std::uint32_t setBegin = 0;
+    std::uint32_t setEnd = 0;
+};
+
+struct JetPattern::SetItem {
+    char32_t low = 0; // a single member is stored folded, with low == high
+    char32_t high = 0;
+    bool range = false; // a range keeps its bounds as written
+};
+
+JetPattern::JetPattern() = default;
+JetPattern::~JetPattern() = default;
+JetPattern::JetPattern(const JetPattern&) = default;
+JetPattern::JetPattern(JetPattern&&) noexcept = default;
+JetPattern& JetPattern::operator=(const JetPattern&) = default;
+JetPattern& JetPattern::operator=(JetPattern&&) noexcept = default;
+
+std::optional<JetPattern> JetPattern::compile(std::string_view utf8Pattern, QString* error) {
+    auto fail = [error](const QString& why) -> std::optional<JetPattern> {
+        if (error)
+            *error = QStringLiteral("Invalid pattern string: ") + why;
+        return std::nullopt;
+    };
+    JetPattern p;
+    std::size_t i = 0;
+    while (i < utf8Pattern.size()) {
+        const char32_t c = utf8::decode(utf8Pattern, i);
+        Element e;
+        if (c == '*') {
+            if (!p.m_elements.empty() && p.m_elements.back().kind == Element::Kind::Star)
+                continue; // a run of stars is one star
+            e.kind = Element::Kind::Star;
+        } else if (c == '?') {
+            e.kind = Element::Kind::AnyChar;
+        } else if (c == '#') {
+            e.kind = Element::Kind::Digit;
+        } else if (c == '[') {
+            std::vector<char32_t> members;
+            bool closed = false;
+            while (i < utf8Pattern.size()) {
+                const char32_t m = utf8::decode(utf8Pattern, i);
+                if (m == ']') {
+                    closed = true;
+                    break;
+                }
+                members.push_back(m);
+            }
+            if (!closed)
+                return fail(QStringLiteral("'[' without a closing ']'"));
+            if (members.empty())
+                continue; // "[]" stands for the zero-length string
+            e.kind = Element::Kind::Set;
+            std::size_t k = 0;
+            if (members[0] == '!') {
+                e.negated = true;
+                k = 1;
+            }
+            e.setBegin = static_cast<std::uint32_t>(p.m_setItems.size());
+            for (; k < members.size(); ++k) {
+                SetItem item;
+                // A '-' first or last in the list stands for itself.
+                if (k + 2 < members.size() && members[k + 1] == '-') {
+                    item.low = members[k];
+                    item.high = members[k + 2];
+                    item.range = true;
+                    if (item.high < item.low)
+                        return fail(
+                            QStringLiteral("the range '%1-%2' runs backwards")
+                                .arg(QString::fromUcs4(&item.low, 1), QString::fromUcs4(&item.high, 1)));
+                    k += 2;
+                } else {
+                    item.low = item.high = foldCase(members[k]);
+                }
+                p.m_setItems.push_back(item);
+            }
+            e.setEnd = static_cast<std::uint32_t>(p.m_setItems.size());
+        } else {
+            e.kind = Element::Kind::Literal;
+            e.ch = foldCase(c);
+        }
+        p.m_elements.push_back(e);
+    }
+
+    // Recognise the shapes the program uses most: "*word*", "word*", "*word"
+    // and a plain word, with an ASCII word.
+    const auto& el = p.m_elements;
+    std::size_t first = 0;
+    std::size_t last = el.size();
+    const bool leadingStar = !el.empty() && el.front().kind == Element::Kind::Star;
+    const bool trailingStar = el.size() > (leadingStar ? 1u : 0u) && el.back().kind == Element::Kind::Star;
+    if (leadingStar)
+        ++first;
+    if (trailingStar)
+        --last;
+    bool plainAscii = true;
+    std::string literal;
+    for (std::size_t k = first; k < last && plainAscii; ++k) {
+        plainAscii = el[k].kind == Element::Kind::Literal && el[k].ch < 0x80;
+        literal.push_back(static_cast<char>(el[k].ch));
+    }
+    if (plainAscii) {
+        p.m_literal = std::move(literal);
+        if (el.empty())
+            p.m_shape = Shape::Empty;
+        else if (leadingStar && first >= last)
+            p.m_shape = Shape::AnyText;
+        else if (leadingStar && trailingStar)
+            p.m_shape = Shape::Contains;
+        else if (leadingStar)
+            p.m_shape = Shape::Suffix;
+        else if (trailingStar)
+            p.m_shape = Shape::Prefix;
+        else
+            p.m_shape = Shape::Exact;
+    }
+    return p;
+}
+
+bool JetPattern::matches(std::string_view text) const {
+    const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = m_literal.size();
+    switch (m_shape) {
+    case Shape::Empty:
+        return text.empty();
+    case Shape::AnyText:
+        return true;
+    case Shape::Exact:
+        return text.size() == n && foldedEqualAscii(t, m_literal.data(), n);
+    case Shape::Prefix:
+        return text.size() >= n && foldedEqualAscii(t, m_literal.data(), n);
+    case Shape::Suffix:
+        // ASCII bytes never continue a multi-byte character, so a match of
+        // the last n bytes is a match of the last n characters.
+        return text.size() >= n && foldedEqualAscii(t + text.size() - n, m_literal.data(), n);
+    case Shape::Contains:
+        return containsAscii(text, m_literal);
+    case Shape::General:
+        break;
+    }
+    return matchesGeneral(text);
+}
+
+bool JetPattern::elementMatches(const Element& e, char32_t c) const {
+    switch (e.kind) {
+    case Element::Kind::AnyChar:
+        return true;
+    case Element::Kind::Digit:
+        return isAsciiDigit(c);
+    case Element::Kind::Literal:
+        return foldCase(c) == e.ch;
+    case Element::Kind::Set: {
+        const char32_t folded = foldCase(c);
+        bool inSet = false;
+        for (std::uint32_t k = e.setBegin; k < e.setEnd && !inSet; ++k) {
+            const SetItem& item = m_setItems[k];
+            if (!item.range) {
+                inSet = folded == item.low;
+            } else {
+                auto within = [&item](char32_t x) { return x >= item.low && x <= item.high; };
+                inSet = within(c) || within(folded) || within(upperCase(c));
+            }
+        }
+        return inSet != e.negated;
+    }
+    case Element::Kind::Star:
+        break;
+    }
+    return false;
+}
+
+// Every element but '*' takes exactly one character, so one remembered star
+// is enough: on a mismatch the latest star takes one more character and the
+// rest is tried again. No recursion and no allocation, whatever the pattern.
+bool JetPattern::matchesGeneral(std::string_view text) const {
+    const std::size_t count = m_elements.size();
+    std::size_t pi = 0;
+    std::size_t ti = 0;
+    std::size_t starPi = 0;
+    std::size_t starTi = 0;
+    bool haveStar = false;
+    while (true) {
+        if (pi < count && m_elements[pi].kind == Element::Kind::Star) {
+            haveStar = true;
+            starPi = ++pi;
+            starTi = ti;
+            continue;
+        }
+        if (ti == text.size())
+            break;
+        std::size_t next = ti;
+        const char32_t c = utf8::decode(text, next);
+        if (pi < count && elementMatches(m_elements[pi], c)) {
+            ti = next;
+            ++pi;
+            continue;
+        }
+        if (!haveStar)
+            return false;
+        utf8::decode(text, starTi);
+        ti = starTi;
+        pi = starPi;
+    }
+    while (pi < count && m_elements[pi].kind == Element::Kind::Star)
+        ++pi;
+    return pi == count;
+}
+
+} // namespace tolva::db

@@ -1,0 +1,360 @@
+#include "store/engine/jetlike.h"
+
+#include <QtTest>
+#include <sqlite3.h>
+
+#include <memory>
+
+using namespace tolva::db;
+
+namespace {
+
+struct ConnectionCloser {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+Connection openMemory() {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open(":memory:", &raw) != SQLITE_OK)
+        qFatal("cannot open an in-memory database");
+    Connection db(raw);
+    registerJetFunctions(db.get());
+    return db;
+}
+
+Statement prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK)
+        qFatal("prepare failed: %s", sqlite3_errmsg(db));
+    return Statement(raw);
+}
+
+void exec(sqlite3* db, const char* sql) {
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+        const QByteArray text = msg ? QByteArray(msg) : QByteArray("?");
+        sqlite3_free(msg);
+        qFatal("exec failed: %s", text.constData());
+    }
+}
+
+// A QVariant that is invalid for SQL NULL, else the text or integer value.
+void bindValue(sqlite3_stmt* s, int i, const QVariant& v) {
+    if (!v.isValid()) {
+        sqlite3_bind_null(s, i);
+    } else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+        sqlite3_bind_int64(s, i, v.toLongLong());
+    } else if (v.typeId() == QMetaType::Double) {
+        sqlite3_bind_double(s, i, v.toDouble());
+    } else {
+        const QByteArray utf8 = v.toString().toUtf8();
+        sqlite3_bind_text(s, i, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    }
+}
+
+QVariant columnValue(sqlite3_stmt* s, int i) {
+    switch (sqlite3_column_type(s, i)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(s, i)));
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
+    }
+}
+
+} // namespace
+
+class TestJetLike : public QObject {
+    Q_OBJECT
+private slots:
+    void matches_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("expected");
+
+        QTest::newRow("star matches any run") << "a*z"
+                                              << "abcz" << true;
+        QTest::newRow("star matches the empty run") << "a*z"
+                                                    << "az" << true;
+        QTest::newRow("star needs the rest to match") << "a*z"
+                                                      << "abzc" << false;
+        QTest::newRow("star backtracks over repeats") << "*ab*ab"
+                                                      << "xabyabab" << true;
+        QTest::newRow("star alone matches empty text") << "*"
+                                                       << "" << true;
+        QTest::newRow("stars in a row") << "a**b"
+                                        << "ab" << true;
+        QTest::newRow("empty pattern matches empty text") << ""
+                                                          << "" << true;
+        QTest::newRow("empty pattern refuses text") << ""
+                                                    << "a" << false;
+        QTest::newRow("question mark takes one character") << "a?c"
+                                                           << "abc" << true;
+        QTest::newRow("question mark needs a character") << "a?c"
+                                                         << "ac" << false;
+        QTest::newRow("question mark takes an accented letter whole") << "?"
+                                                                      << "é" << true;
+        QTest::newRow("question mark takes one character only") << "?"
+                                                                << "ab" << false;
+        QTest::newRow("number sign takes a digit") << "#-##"
+                                                   << "5-12" << true;
+        QTest::newRow("number sign refuses a letter") << "#"
+                                                      << "x" << false;
+        QTest::newRow("set holds the letter") << "[abc]x"
+                                              << "bx" << true;
+        QTest::newRow("set lacks the letter") << "[abc]x"
+                                              << "dx" << false;
+        QTest::newRow("set ignores case") << "[abc]"
+                                          << "B" << true;
+        QTest::newRow("range holds the letter") << "[a-f]1"
+                                                << "d1" << true;
+        QTest::newRow("range ignores case of text") << "[a-f]"
+                                                    << "D" << true;
+        QTest::newRow("upper-case range ignores case") << "[A-F]"
+                                                       << "d" << true;
+        QTest::newRow("range excludes a letter outside") << "[a-f]"
+                                                         << "g" << false;
+        QTest::newRow("range of digits") << "[0-4]#"
+                                         << "39" << true;
+        QTest::newRow("negated set refuses a member") << "[!abc]"
+                                                      << "a" << false;
+        QTest::newRow("negated set takes a non-member") << "[!abc]"
+                                                        << "z" << true;
+        QTest::newRow("negated range") << "[!0-9]*"
+                                       << "x1" << true;
+        QTest::newRow("negated set ignores case") << "[!a]"
+                                                  << "A" << false;
+        QTest::newRow("bracketed star is a literal star") << "a[*]b"
+                                                          << "a*b" << true;
+        QTest::newRow("bracketed star is not a wildcard") << "a[*]b"
+                                                          << "axb" << false;
+        QTest::newRow("bracketed question mark is literal") << "[?]"
+                                                            << "?" << true;
+        QTest::newRow("bracketed number sign is literal") << "[#]"
+                                                          << "#" << true;
+        QTest::newRow("bracketed open bracket is literal") << "[[]x"
+                                                           << "[x" << true;
+        QTest::newRow("closing bracket outside a set is literal") << "a]"
+                                                                  << "a]" << true;
+        QTest::newRow("hyphen first in a set is literal") << "[-a]"
+                                                          << "-" << true;
+        QTest::newRow("hyphen last in a set is literal") << "[a-]"
+                                                         << "-" << true;
+        QTest::newRow("empty set is the zero-length string") << "a[]b"
+                                                             << "ab" << true;
+        QTest::newRow("exclamation mark outside a set is literal") << "!a"
+                                                                   << "!a" << true;
+        QTest::newRow("percent is no wildcard") << "a%"
+                                                << "abc" << false;
+        QTest::newRow("underscore is no wildcard") << "a_c"
+                                                   << "abc" << false;
+        QTest::newRow("literal ignores case") << "SMITH"
+                                              << "smith" << true;
+        QTest::newRow("literal must match whole text") << "smith"
+                                                       << "smithers" << false;
+        QTest::newRow("prefix") << "SM*"
+                                << "Smith" << true;
+        QTest::newRow("prefix longer than text") << "SMITHS*"
+                                                 << "Smith" << false;
+        QTest::newRow("suffix") << "*ITH"
+                                << "Smith" << true;
+        QTest::newRow("suffix after accented text") << "*th"
+                                                    << "Émith" << true;
+        QTest::newRow("contains") << "*MIT*"
+                                  << "Smith" << true;
+        QTest::newRow("contains at the very end") << "*ITH*"
+                                                  << "Smith" << true;
+        QTest::newRow("contains misses") << "*MITT*"
+                                         << "Smith" << false;
+        QTest::newRow("contains a digit run") << "*555*"
+                                              << "(212) 555-0100" << true;
+        QTest::newRow("contains with blank inside") << "*JOHN SMITH*"
+                                                    << "Mr John Smith" << true;
+        QTest::newRow("contains finds a word after a near miss") << "*aab*"
+                                                                 << "aaab" << true;
+        QTest::newRow("accented upper matches lower") << "*É*"
+                                                      << "café" << true;
+        QTest::newRow("accented lower matches upper") << "ä*"
+                                                      << "Äpfel" << true;
+        QTest::newRow("accented letter is not its plain letter") << "e"
+                                                                 << "é" << false;
+        QTest::newRow("Cyrillic ignores case") << "*ИВАН*"
+                                               << "иван" << true;
+        QTest::newRow("Greek final sigma folds to sigma") << "*Σ"
+                                                          << "ς" << true;
+        QTest::newRow("Kelvin sign is not the letter k") << "k"
+                                                         << "\u212A" << false;
+        QTest::newRow("letter k is not the Kelvin sign") << "\u212A"
+                                                         << "k" << false;
+        QTest::newRow("long s is not the letter s") << "s"
+                                                    << "\u017F" << false;
+        QTest::newRow("dotted capital I is not the letter i") << "i"
+                                                              << "\u0130" << false;
+        QTest::newRow("range finds an accented capital through its lower case") << "[à-ÿ]"
+                                                                                << "É" << true;
+        QTest::newRow("plain range leaves accented letters out") << "[a-z]"
+                                                                 << "é" << false;
+        QTest::newRow("wildcards with accents") << "?a*é"
+                                                << "Ça va é" << true;
+        QTest::newRow("letter after star with accent") << "*É?"
+                                                       << "xxéy" << true;
+    }
+    void matches() {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, expected);
+        QString error;
+        const auto compiled = JetPattern::compile(pattern.toStdString(), &error);
+        QVERIFY2(compiled.has_value(), qPrintable(error));
+        QCOMPARE(compiled->matches(text.toStdString()), expected);
+    }
+
+    void malformedPatternsAreErrors_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("open bracket never closed") << "[abc";
+        QTest::newRow("lone open bracket") << "[";
+        QTest::newRow("open bracket after text") << "*word[";
+        QTest::newRow("negated set never closed") << "a[!b";
+        QTest::newRow("reversed range") << "[z-a]";
+        QTest::newRow("reversed digit range") << "[9-0]";
+    }
+    void malformedPatternsAreErrors() {
+        QFETCH(QString, pattern);
+        QString error;
+        QVERIFY(!JetPattern::compile(pattern.toStdString(), &error).has_value());
+        QVERIFY2(error.startsWith(QLatin1String("Invalid pattern string")), qPrintable(error));
+
+        // In SQL the statement fails with that message instead of matching.
+        Connection db = openMemory();
+        Statement s = prepare(db.get(), "SELECT jet_like(?1, 'abc')");
+        bindValue(s.get(), 1, pattern);
+        QCOMPARE(sqlite3_step(s.get()), SQLITE_ERROR);
+        QVERIFY2(
+            QString::fromUtf8(sqlite3_errmsg(db.get())).startsWith(QLatin1String("Invalid pattern string")),
+            sqlite3_errmsg(db.get()));
+    }
+
+    void brokenUtf8TextIsWalkedSafely() {
+        const auto pattern = JetPattern::compile("?b*");
+        QVERIFY(pattern.has_value());
+        // A lone continuation byte and a cut-short sequence count as one character each.
+        QVERIFY(pattern->matches(std::string_view("\x80"
+                                                  "bc",
+                                                  3)));
+        QVERIFY(pattern->matches(std::string_view("\xC3"
+                                                  "b",
+                                                  2)));
+        QVERIFY(!pattern->matches(std::string_view("\xE2\x82", 2)));
+        QVERIFY(JetPattern::compile("*\xC3")->matches(std::string_view("a\xC3", 2)));
+    }
+
+    void foldCaseNeverLandsOnAscii_data() {
+        QTest::addColumn<uint>("codePoint");
+        QTest::addColumn<uint>("folded");
+        QTest::newRow("ASCII capital") << uint('Q') << uint('q');
+        QTest::newRow("ASCII bracket stays") << uint('[') << uint('[');
+        QTest::newRow("E acute") << 0xC9u << 0xE9u;
+        QTest::newRow("A umlaut") << 0xC4u << 0xE4u;
+        QTest::newRow("Cyrillic capital") << 0x416u << 0x436u;
+        QTest::newRow("capital with a three-byte form") << 0x1E9Eu << 0xDFu;
+        QTest::newRow("Kelvin sign stays") << 0x212Au << 0x212Au;
+        QTest::newRow("long s stays") << 0x17Fu << 0x17Fu;
+        QTest::newRow("dotted capital I stays") << 0x130u << 0x130u;
+    }
+    void foldCaseNeverLandsOnAscii() {
+        QFETCH(uint, codePoint);
+        QFETCH(uint, folded);
+        QCOMPARE(uint(foldCase(char32_t(codePoint))), folded);
+    }
+
+    void likeInSql_data() {
+        QTest::addColumn<QVariant>("pattern");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("expected");
+        const QVariant null;
+        QTest::newRow("match") << QVariant("*MI*") << QVariant("smith") << QVariant(1LL);
+        QTest::newRow("no match") << QVariant("*XY*") << QVariant("smith") << QVariant(0LL);
+        QTest::newRow("null value never matches, not even star") << QVariant("*") << null << null;
+        QTest::newRow("zero-length value matches star") << QVariant("*") << QVariant("") << QVariant(1LL);
+        QTest::newRow("zero-length value misses a letter") << QVariant("?") << QVariant("") << QVariant(0LL);
+        QTest::newRow("null pattern") << null << QVariant("smith") << null;
+        QTest::newRow("number is matched as its digits") << QVariant("1#") << QVariant(12LL) << QVariant(1LL);
+    }
+    void likeInSql() {
+        QFETCH(QVariant, pattern);
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, expected);
+        Connection db = openMemory();
+        Statement s = prepare(db.get(), "SELECT jet_like(?1, ?2)");
+        bindValue(s.get(), 1, pattern);
+        bindValue(s.get(), 2, value);
+        QCOMPARE(sqlite3_step(s.get()), SQLITE_ROW);
+        QCOMPARE(columnValue(s.get(), 0), expected);
+    }
+
+    // The compiled pattern is kept per statement: a new value bound to the
+    // same statement, and a pattern that changes from row to row, must both
+    // be matched afresh.
+    void cachedPatternFollowsTheBoundValue() {
+        Connection db = openMemory();
+        exec(db.get(), "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT, pat TEXT);"
+                       "INSERT INTO t(name, pat) VALUES ('Adams','a*'), ('Baker','*k*'), ('Clark','x*'), "
+                       "('adam', NULL);");
+        Statement s = prepare(
+            db.get(), "SELECT group_concat(id) FROM (SELECT id FROM t WHERE jet_like(?1, name) ORDER BY id)");
+        auto run = [&](const char* pattern) {
+            sqlite3_reset(s.get());
+            sqlite3_bind_text(s.get(), 1, pattern, -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(s.get()) != SQLITE_ROW)
+                return QString(QStringLiteral("error"));
+            return columnValue(s.get(), 0).toString();
+        };
+        QCOMPARE(run("A*"), QStringLiteral("1,4"));
+        QCOMPARE(run("*R*"), QStringLiteral("2,3"));
+        QCOMPARE(run("A*"), QStringLiteral("1,4"));
+
+        Statement perRow =
+            prepare(db.get(),
+                    "SELECT group_concat(id) FROM (SELECT id FROM t WHERE jet_like(pat, name) ORDER BY id)");
+        QCOMPARE(sqlite3_step(perRow.get()), SQLITE_ROW);
+        QCOMPARE(columnValue(perRow.get(), 0).toString(), QStringLiteral("1,2"));
+    }
+
+    void concat_data() {
+        QTest::addColumn<QVariant>("a");
+        QTest::addColumn<QVariant>("b");
+        QTest::addColumn<QVariant>("expected");
+        const QVariant null;
+        QTest::newRow("two texts") << QVariant("Smith") << QVariant(", ") << QVariant("Smith, ");
+        QTest::newRow("both null is null") << null << null << null;
+        QTest::newRow("null left joins as empty") << null << QVariant("x") << QVariant("x");
+        QTest::newRow("null right joins as empty") << QVariant("x") << null << QVariant("x");
+        QTest::newRow("null and zero-length text") << null << QVariant("") << QVariant("");
+        QTest::newRow("integer as decimal") << QVariant(42LL) << QVariant("*") << QVariant("42*");
+        QTest::newRow("negative integer") << QVariant("n=") << QVariant(-7LL) << QVariant("n=-7");
+        QTest::newRow("whole double has no decimals") << QVariant(2.0) << QVariant("") << QVariant("2");
+        QTest::newRow("fractional double") << QVariant(2.5) << QVariant("x") << QVariant("2.5x");
+        QTest::newRow("accented text stays whole") << QVariant("Ça") << QVariant("fé") << QVariant("Çafé");
+    }
+    void concat() {
+        QFETCH(QVariant, a);
+        QFETCH(QVariant, b);
+        QFETCH(QVariant, expected);
+        Connection db = openMemory();
+        Statement s = prepare(db.get(), "SELECT jet_concat(?1, ?2)");
+        bindValue(s.get(), 1, a);
+        bindValue(s.get(), 2, b);
+        QCOMPARE(sqlite3_step(s.get()), SQLITE_ROW);
+        QCOMPARE(columnValue(s.get(), 0), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJetLike)
+#include "test_jetlike.moc"
