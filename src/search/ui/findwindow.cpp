@@ -2,8 +2,9 @@
 
 #include "base/error.h"
 #include "base/prompter.h"
+#include "editing/fieldrules.h"
 #include "mainwin/appstate.h"
-#include "search/phonetext.h"
+#include "mainwin/ui/frmedit.h"
 #include "store/engine/database.h"
 
 #include <QApplication>
@@ -28,8 +29,6 @@ constexpr int px(int twips) {
     return twips / kTwipsPerPixel;
 }
 
-QPointer<FrmFind> g_loaded;
-
 // A picture box used as a button: no border, light grey, a click is a press
 // and a release over it. It takes the focus on a click as the picture boxes
 // do, so a click leaves the text box first.
@@ -49,28 +48,29 @@ QLabel* makePicture(QWidget* parent, const char* name, const QString& resource, 
 
 } // namespace
 
-FrmFind* FrmFind::loaded() {
-    return g_loaded.data();
+FrmFind* FrmFind::loaded(const AppState& app) {
+    return qobject_cast<FrmFind*>(app.frmFind);
 }
 
-FrmFind* FrmFind::load(AppState& app, QWidget* mainWindow) {
-    if (!g_loaded)
-        g_loaded = new FrmFind(app, mainWindow);
-    return g_loaded.data();
+FrmFind* FrmFind::load(AppState& app) {
+    if (!loaded(app)) {
+        app.showFindWindow = [&app] { open(app); };
+        app.frmFind = new FrmFind(app);
+    }
+    return loaded(app);
 }
 
-void FrmFind::open(AppState& app, QWidget* mainWindow) {
+void FrmFind::open(AppState& app) {
     WaitCursor wait;
-    FrmFind* find = load(app, mainWindow);
+    FrmFind* find = load(app);
     find->show();
     find->raise();
     find->activateWindow();
-    if (mainWindow)
-        mainWindow->hide();
+    if (app.frmEdit)
+        static_cast<QWidget*>(app.frmEdit)->hide();
 }
 
-FrmFind::FrmFind(AppState& app, QWidget* mainWindow)
-    : QWidget(nullptr), m_app(app), m_mainWindow(mainWindow) {
+FrmFind::FrmFind(AppState& app) : QWidget(nullptr), m_app(app) {
     initSearchResources();
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmFind"));
@@ -90,7 +90,10 @@ FrmFind::FrmFind(AppState& app, QWidget* mainWindow)
     m_app.PendingFindId = -1;
 }
 
-FrmFind::~FrmFind() = default;
+FrmFind::~FrmFind() {
+    if (m_app.frmFind == this)
+        m_app.frmFind = nullptr;
+}
 
 void FrmFind::buildControls() {
     m_picture1 = makePicture(this, "Picture1", QStringLiteral(":/search/pictures/magnifier.png"),
@@ -180,7 +183,7 @@ void FrmFind::onFocusChanged(QWidget* old, QWidget* now) {
 void FrmFind::search() {
     if (!m_findTextChanged)
         return;
-    const QString formatted = search::formatPhoneText(m_text1->text());
+    const QString formatted = FormatPhone(m_text1->text());
     if (formatted != m_text1->text())
         m_text1->setText(formatted);
     m_findTextChanged = false;
@@ -224,12 +227,14 @@ void FrmFind::closeEvent(QCloseEvent* e) {
         m_unloading = false;
         return;
     }
-    g_loaded = nullptr;
+    if (m_app.frmFind == this)
+        m_app.frmFind = nullptr;
     hide();
-    if (!m_app.DataMoveInProgress && m_mainWindow) {
-        m_mainWindow->show();
-        m_mainWindow->raise();
-        m_mainWindow->activateWindow();
+    if (!m_app.DataMoveInProgress && m_app.frmEdit) {
+        QWidget* main = m_app.frmEdit;
+        main->show();
+        main->raise();
+        main->activateWindow();
     }
 }
 

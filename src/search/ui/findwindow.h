@@ -2,7 +2,6 @@
 
 #include "search/findlistmodel.h"
 
-#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -21,19 +20,21 @@ class Database;
 // frmFind: looks people up by the beginning of a first name, last name,
 // company or business phone. Choosing a row hands the person to the main
 // window through AppState::PendingFindId and PendingFindText. The window is
-// unloaded (deleted) whenever it is left; load() builds it again.
+// unloaded (deleted) whenever it is left; load() builds it again. While it
+// is loaded, AppState::frmFind points at it.
 class FrmFind final : public QWidget {
     Q_OBJECT
 public:
-    // The loaded find window, or nullptr.
-    static FrmFind* loaded();
+    // The loaded find window of app, or nullptr.
+    static FrmFind* loaded(const AppState& app);
     // Loads the window hidden unless it is loaded already: opens roster.mdb
-    // in the data folder read-only, fills the list, PendingFindId = -1.
-    // mainWindow is shown again when the window is left.
-    static FrmFind* load(AppState& app, QWidget* mainWindow);
-    // The menu command "&Search for people": wait cursor, show the find
-    // window (loading it first), hide the main window.
-    static void open(AppState& app, QWidget* mainWindow);
+    // in the data folder read-only, fills the list, PendingFindId = -1. Also
+    // points AppState::showFindWindow (the main window's menu command
+    // "&Search for people") at open().
+    static FrmFind* load(AppState& app);
+    // The menu command: wait cursor, show the find window (loading it
+    // first), hide the main window AppState::frmEdit.
+    static void open(AppState& app);
 
     ~FrmFind() override;
 
@@ -61,14 +62,13 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    FrmFind(AppState& app, QWidget* mainWindow);
+    explicit FrmFind(AppState& app);
     void buildControls();
     void activated();
     void onFocusChanged(QWidget* old, QWidget* now);
     template <class F> void guarded(F&& f);
 
     AppState& m_app;
-    QPointer<QWidget> m_mainWindow;
     std::unique_ptr<db::Database> m_data1;
     search::FindListModel m_model;
     bool m_findTextChanged = false;

@@ -1,9 +1,10 @@
 // The keyword filter of the main window: reTOLVA and the TolvaBox events.
 //
 // Hooks for the main window's other files:
-// - the menu command "&Search for people" (mfindme) calls
-//   FrmFind::open(app(), this) from search/ui/findwindow.h; the start-up
-//   loads the find window hidden with FrmFind::load(app, mainWindow);
+// - the start-up loads the find window hidden with FrmFind::load(app)
+//   (search/ui/findwindow.h), after app.frmEdit is set; that also points
+//   app.showFindWindow, which the menu command "&Search for people" runs,
+//   at FrmFind::open(app);
 // - the export, labels and telephone-list commands call
 //   reTOLVA(TolvaBox()->text()) and then read state().CurrentGroup: after
 //   the call CurrentGroup always matches what the box shows, also when the
