@@ -14,6 +14,7 @@ struct sqlite3;
 namespace tolva::db {
 
 class Connection;
+struct SourcePlan;
 
 enum class RecordsetType { Dynaset = 2, Snapshot = 4 };
 constexpr int kForwardOnly = 256;
@@ -69,8 +70,11 @@ public:
     // OpenRecordset on a table name, a stored query name (letter case
     // ignored) or Jet SQL text. A table opened as a dynaset walks its rows in
     // primary-key order. Parameters of a query are given through QueryDef.
-    std::unique_ptr<Recordset> openRecordset(const QString& source, RecordsetType type = RecordsetType::Dynaset,
-                                             int options = 0);
+    // A query whose rows do not come one by one from a single table
+    // (grouping, DISTINCT, a join) cannot be a dynaset: asked for one, it
+    // opens as a read-only snapshot (isUpdatable() false).
+    std::unique_ptr<Recordset> openRecordset(const QString& source,
+                                             RecordsetType type = RecordsetType::Dynaset, int options = 0);
 
     // A stored query by name (letter case ignored); fails with NotFound.
     QueryDef queryDef(const QString& name);
@@ -97,9 +101,27 @@ public:
     sqlite3* handle();
 
 private:
-    explicit Database(std::unique_ptr<Connection> c);
-    std::unique_ptr<Connection> m_conn;
+    explicit Database(std::shared_ptr<Connection> c);
+    std::unique_ptr<Recordset> openPlan(const SourcePlan& plan, RecordsetType type, int options);
+    // Record sets share the connection, so none of their statements can
+    // outlive the sqlite3 handle; close() still ends the session at once.
+    std::shared_ptr<Connection> m_conn;
     friend class QueryDef;
+};
+
+// Rolls the transaction it began back unless commit() was called; for code
+// whose updates must land together or not at all.
+class Transaction {
+public:
+    explicit Transaction(Database& db) : m_db(db) { m_db.beginTrans(); }
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Database& m_db;
+    bool m_done = false;
 };
 
 // A stored or temporary query: its text, its parameters, and record sets
@@ -111,10 +133,12 @@ public:
 
     int parameterCount() const;
     QString parameterName(int i) const;
-    // Value of Parameters item i (0-based) or by name (letter case ignored).
+    // Value of Parameters item i (0-based) or by name (letter case ignored);
+    // NotFound for a parameter the query does not have.
     void setParameter(int i, const QVariant& value);
     void setParameter(const QString& name, const QVariant& value);
 
+    // Raises (Engine, "Too few parameters...") when a parameter has no value.
     std::unique_ptr<Recordset> openRecordset(RecordsetType type = RecordsetType::Dynaset, int options = 0);
 
 private:
@@ -125,6 +149,7 @@ private:
     QString m_sql;
     QStringList m_paramNames;
     std::vector<QVariant> m_values;
+    std::vector<bool> m_given; // a parameter never given a value is an error, as in Jet
 };
 
 } // namespace tolva::db

@@ -1,0 +1,159 @@
+#include "store/engine/catalog.h"
+#include "store/engine/connection.h"
+#include "store/engine/database.h"
+#include "store/engine/dbfile.h"
+#include "store/engine/tablesalvage.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace tolva::db {
+
+namespace {
+
+bool pathTaken(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+struct SchemaEntry {
+    QString type;
+    QString name;
+    QString sql;
+};
+
+std::vector<SchemaEntry> readSchema(Connection& source) {
+    std::vector<SchemaEntry> entries;
+    Statement s = source.prepare(
+        QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid"));
+    while (s.step())
+        entries.push_back({s.columnText(0), s.columnText(1), s.columnText(2)});
+    return entries;
+}
+
+// Removes a file it names unless release() was called: the half-built copy
+// of a failed compaction or repair never stays behind.
+class RemoveUnlessKept {
+public:
+    explicit RemoveUnlessKept(QString path) : m_path(std::move(path)) {}
+    ~RemoveUnlessKept() {
+        if (!m_kept) {
+            QFile::remove(m_path);
+            QFile::remove(m_path + QStringLiteral("-journal"));
+        }
+    }
+    RemoveUnlessKept(const RemoveUnlessKept&) = delete;
+    RemoveUnlessKept& operator=(const RemoveUnlessKept&) = delete;
+    void keep() { m_kept = true; }
+
+private:
+    QString m_path;
+    bool m_kept = false;
+};
+
+void copyCounters(Connection& source, Connection& target) {
+    std::vector<std::pair<QString, qint64>> counters;
+    try {
+        Statement s = source.prepare(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
+        while (s.step())
+            counters.emplace_back(s.columnText(0), s.columnInt64(1));
+    } catch (const Error&) {
+        // The counters are rebuilt below from what was copied.
+    }
+    if (!target.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'"))
+             .isValid())
+        return;
+    for (const auto& [name, seq] : counters) {
+        // Numbers already handed out are never handed out again, even if
+        // the rows that had them were lost.
+        Statement up =
+            target.prepare(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1"));
+        up.bindText(1, name);
+        up.bindInt64(2, seq);
+        up.run();
+    }
+}
+
+} // namespace
+
+void Database::compact(const QString& source, const QString& destination) {
+    if (pathTaken(destination))
+        throw Error(Error::Code::FileExists, QStringLiteral("File '%1' already exists.").arg(destination));
+    ConnectionPtr conn = openExistingFile(source, true);
+    RemoveUnlessKept cleanup(destination);
+    Statement vacuum = conn->prepare(QStringLiteral("VACUUM INTO ?1"));
+    vacuum.bindText(1, destination);
+    vacuum.run();
+    conn->close();
+    syncFile(destination);
+    cleanup.keep();
+}
+
+void Database::repair(const QString& path) {
+    checkDatabaseFile(path);
+    ConnectionPtr source;
+    std::vector<SchemaEntry> schema;
+    try {
+        // Read-write, so a journal left by a crash is rolled back first.
+        try {
+            source = std::make_shared<Connection>(path, Connection::Mode::ReadWrite);
+        } catch (const Error&) {
+            source = std::make_shared<Connection>(path, Connection::Mode::ReadOnly);
+        }
+        schema = readSchema(*source);
+    } catch (const Error& e) {
+        throw Error(Error::Code::NotADatabase,
+                    QStringLiteral("'%1' cannot be repaired: nothing of it can be read (%2).")
+                        .arg(path, e.message()));
+    }
+
+    const QString rebuilt = path + QStringLiteral(".rebuild");
+    QFile::remove(rebuilt);
+    QFile::remove(rebuilt + QStringLiteral("-journal"));
+    RemoveUnlessKept cleanup(rebuilt);
+    {
+        Connection target(rebuilt, Connection::Mode::Create);
+        target.exec(QStringLiteral("BEGIN"));
+        std::vector<QString> tables;
+        for (const SchemaEntry& e : schema)
+            if (e.type == QLatin1String("table") &&
+                !e.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
+                target.exec(e.sql);
+                tables.push_back(e.name);
+            }
+        for (const SchemaEntry& e : schema)
+            if (e.type == QLatin1String("index") &&
+                !e.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+                target.exec(e.sql);
+        for (const QString& table : tables)
+            salvageTable(*source, target, table);
+        copyCounters(*source, target);
+        for (const SchemaEntry& e : schema)
+            if (e.type == QLatin1String("view") || e.type == QLatin1String("trigger")) {
+                try {
+                    target.exec(e.sql);
+                } catch (const Error&) {
+                    // A view or trigger that no longer fits is dropped, not the data.
+                }
+            }
+        target.exec(QStringLiteral("COMMIT"));
+        const QVariant check = target.scalar(QStringLiteral("PRAGMA quick_check"));
+        if (check.toString() != QLatin1String("ok"))
+            throw Error(
+                Error::Code::NotADatabase,
+                QStringLiteral("The rebuilt copy of '%1' is damaged too: %2").arg(path, check.toString()));
+    }
+    source->close();
+    syncFile(rebuilt);
+    // A journal beside the old file belongs to the old file alone; left in
+    // place it would be played back into the new one.
+    QFile::remove(path + QStringLiteral("-journal"));
+    if (std::rename(QFile::encodeName(rebuilt).constData(), QFile::encodeName(path).constData()) != 0)
+        throw Error(Error::Code::Io,
+                    QStringLiteral("Cannot put the repaired copy in place of '%1'.").arg(path));
+    cleanup.keep();
+}
+
+} // namespace tolva::db

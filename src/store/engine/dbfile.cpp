@@ -1,0 +1,62 @@
+#include "store/engine/dbfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tolva::db {
+
+namespace {
+
+Error notADatabase(const QString& path, const QString& why) {
+    return Error(Error::Code::NotADatabase,
+                 QStringLiteral("'%1' is not a database file or is damaged (%2).").arg(path, why));
+}
+
+} // namespace
+
+void checkDatabaseFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw Error(Error::Code::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    if (info.isDir())
+        throw notADatabase(path, QStringLiteral("it is a folder"));
+    // SQLite would take an empty file for a new empty database.
+    if (info.size() == 0)
+        throw notADatabase(path, QStringLiteral("the file is empty"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw notADatabase(path, file.errorString());
+    static const QByteArray magic("SQLite format 3\0", 16);
+    if (file.read(16) != magic)
+        throw notADatabase(path, QStringLiteral("no database header"));
+}
+
+ConnectionPtr openExistingFile(const QString& path, bool readOnly) {
+    checkDatabaseFile(path);
+    try {
+        auto conn = std::make_shared<Connection>(path, readOnly ? Connection::Mode::ReadOnly
+                                                                : Connection::Mode::ReadWrite);
+        // Reading the schema makes SQLite check the header and page 1 and
+        // roll back a journal left by a crash.
+        conn->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        return conn;
+    } catch (const Error& e) {
+        throw notADatabase(path, e.message());
+    }
+}
+
+void syncFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(Error::Code::Io, QStringLiteral("Cannot open '%1' to flush it.").arg(path));
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0)
+        throw Error(Error::Code::Io, QStringLiteral("Cannot flush '%1' to the disk.").arg(path));
+}
+
+} // namespace tolva::db

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "store/engine/connection.h"
+
+#include <QString>
+
+namespace tolva::db {
+
+// Opens an existing database file and proves it is one by reading its
+// schema, so a damaged or foreign file fails here and not at some later
+// read. Never creates a file. FileNotFound for a missing path; NotADatabase
+// for a folder, an empty file, garbage, a truncated or unreadable file.
+ConnectionPtr openExistingFile(const QString& path, bool readOnly);
+
+// Raises like openExistingFile for what can be told without SQLite: a
+// missing path, a folder, an empty file, a file without the SQLite header.
+void checkDatabaseFile(const QString& path);
+
+// Flushes a finished file to the disk before it is renamed into place.
+void syncFile(const QString& path);
+
+} // namespace tolva::db

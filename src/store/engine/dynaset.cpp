@@ -1,0 +1,446 @@
+#include "store/engine/dynaset.h"
+
+#include "store/engine/fieldvalue.h"
+#include "store/engine/jetsql.h"
+
+#include <sqlite3.h>
+
+#include <QSet>
+#include <algorithm>
+
+namespace tolva::db {
+
+namespace {
+
+Error recordDeleted() {
+    return Error(Error::Code::NoCurrentRecord, QStringLiteral("Record is deleted."));
+}
+
+Error notUpdatable(const QString& what) {
+    return Error(Error::Code::NotUpdatable, what);
+}
+
+void bindParameters(Statement& s, const QVariantList& values) {
+    const int count = s.parameterCount();
+    for (int i = 0; i < values.size() && i < count; ++i)
+        s.bind(i + 1, values[i]);
+}
+
+// Resets a statement that is left before its last row, so the read lock it
+// holds is dropped as soon as the caller has what it needs.
+struct ResetOnExit {
+    Statement& s;
+    ~ResetOnExit() { s.reset(); }
+};
+
+constexpr int kKeysPerProbe = 500;
+
+} // namespace
+
+Dynaset::Dynaset(ConnectionPtr conn, SourcePlan plan, bool updatable)
+    : m_conn(std::move(conn)), m_plan(std::move(plan)) {
+    bool hasBaseColumn = false;
+    for (int i = 0; i < int(m_plan.columns.size()); ++i) {
+        const auto& f = m_plan.columns[size_t(i)].field;
+        if (!f)
+            continue;
+        hasBaseColumn = true;
+        if (f->attributes & kAutoIncrField)
+            m_autoIncrementColumn = i;
+    }
+    m_updatable = updatable && m_plan.keyable && m_plan.table && hasBaseColumn && !m_conn->isReadOnly();
+
+    Statement keys = m_conn->prepare(m_plan.keySql());
+    bindParameters(keys, m_plan.parameters);
+    while (keys.step())
+        m_keys.push_back(keys.columnInt64(0));
+    m_keys.shrink_to_fit();
+
+    m_rowStatement = m_conn->prepare(m_plan.rowSql());
+    bindParameters(m_rowStatement, m_plan.parameters);
+    if (!m_keys.empty())
+        setRow(0);
+}
+
+void Dynaset::ensureOpen() const {
+    if (m_closed)
+        throw Error(Error::Code::Engine, QStringLiteral("The record set is closed."));
+    if (!m_conn->isOpen())
+        throw Error(Error::Code::Engine, QStringLiteral("The database is closed."));
+}
+
+const SetColumn& Dynaset::column(int i) const {
+    if (i < 0 || i >= int(m_plan.columns.size()))
+        throw Error(Error::Code::NotFound, QStringLiteral("Item %1 not found in this collection.").arg(i));
+    return m_plan.columns[size_t(i)];
+}
+
+QString Dynaset::fieldName(int i) const {
+    return column(i).name;
+}
+
+void Dynaset::leavingRow() {
+    if (m_mode != EditMode::None) {
+        m_mode = EditMode::None;
+        m_buffer.clear();
+        m_dirty.clear();
+    }
+    m_loaded = false;
+}
+
+bool Dynaset::loadCurrentRow() const {
+    if (!hasCurrentRow())
+        return false;
+    const qint64 key = m_keys[size_t(currentIndex())];
+    if (m_loaded && m_loadedKey == key)
+        return !m_vanished;
+    m_rowStatement.bindInt64(m_plan.keyParameter(), key);
+    m_loadedKey = key;
+    m_loaded = true;
+    if (!m_rowStatement.step()) {
+        m_vanished = true;
+        return false;
+    }
+    ResetOnExit done{m_rowStatement};
+    m_row.resize(m_plan.columns.size());
+    for (int i = 0; i < int(m_plan.columns.size()); ++i) {
+        const auto& f = m_plan.columns[size_t(i)].field;
+        m_row[size_t(i)] = valueFromStorage(m_rowStatement.column(i), f ? &*f : nullptr);
+    }
+    m_vanished = false;
+    return true;
+}
+
+QVariant Dynaset::value(int i) const {
+    ensureOpen();
+    column(i);
+    if (m_mode != EditMode::None)
+        return m_buffer[size_t(i)];
+    if (!hasCurrentRow())
+        throw noCurrentRecord();
+    if (!loadCurrentRow())
+        throw recordDeleted();
+    return m_row[size_t(i)];
+}
+
+void Dynaset::setValue(int i, const QVariant& v) {
+    ensureOpen();
+    const SetColumn& c = column(i);
+    if (m_mode == EditMode::None)
+        throw Error(Error::Code::NotUpdatable,
+                    QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    if (!c.field)
+        throw notUpdatable(QStringLiteral("Field '%1' cannot be updated: it is computed.").arg(c.name));
+    if (c.field->attributes & kAutoIncrField)
+        throw notUpdatable(
+            QStringLiteral("Field '%1' cannot be updated: the engine numbers it.").arg(c.name));
+    m_buffer[size_t(i)] = valueForField(v, *c.field);
+    m_dirty[size_t(i)] = true;
+}
+
+qint64 Dynaset::reserveKey() {
+    // The counter is bumped at once, in a transaction of its own unless the
+    // caller has one open, so another connection adding a row at the same
+    // time never gets the same number.
+    const QString table = m_plan.table->name;
+    const bool own = !m_conn->inTransaction();
+    if (own)
+        m_conn->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        const qint64 next =
+            m_conn
+                ->scalar(QStringLiteral(
+                             "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
+                             "coalesce((SELECT max(rowid) FROM %1), 0)) + 1")
+                             .arg(quoteName(table)),
+                         {table})
+                .toLongLong();
+        const bool known =
+            m_conn->scalar(QStringLiteral("SELECT 1 FROM sqlite_sequence WHERE name = ?1"), {table})
+                .isValid();
+        Statement s =
+            m_conn->prepare(known ? QStringLiteral("UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1")
+                                  : QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES(?1, ?2)"));
+        s.bindText(1, table);
+        s.bindInt64(2, next);
+        s.run();
+        if (own)
+            m_conn->exec(QStringLiteral("COMMIT"));
+        return next;
+    } catch (...) {
+        if (own && m_conn->isOpen() && !sqlite3_get_autocommit(m_conn->db()))
+            sqlite3_exec(m_conn->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void Dynaset::addNew() {
+    ensureOpen();
+    if (!m_updatable)
+        throw notUpdatable(QStringLiteral("The record set cannot be updated."));
+    if (m_mode != EditMode::None) {
+        m_mode = EditMode::None;
+        m_buffer.clear();
+        m_dirty.clear();
+    }
+    const qint64 key = autoIncrementField(*m_plan.table) ? reserveKey() : -1;
+    m_placeBeforeAdd = place();
+    m_indexBeforeAdd = currentIndex();
+    m_newKey = key;
+    m_buffer.assign(m_plan.columns.size(), QVariant());
+    m_dirty.assign(m_plan.columns.size(), false);
+    if (m_autoIncrementColumn >= 0)
+        m_buffer[size_t(m_autoIncrementColumn)] = QVariant(qlonglong(key));
+    m_mode = EditMode::AddNew;
+}
+
+void Dynaset::edit() {
+    ensureOpen();
+    if (!m_updatable)
+        throw notUpdatable(QStringLiteral("The record set cannot be updated."));
+    if (m_mode != EditMode::None) {
+        m_mode = EditMode::None;
+        m_buffer.clear();
+        m_dirty.clear();
+    }
+    if (!hasCurrentRow())
+        throw noCurrentRecord();
+    m_loaded = false; // edit what the file holds now
+    if (!loadCurrentRow())
+        throw recordDeleted();
+    m_buffer = m_row;
+    m_dirty.assign(m_plan.columns.size(), false);
+    m_mode = EditMode::Edit;
+}
+
+void Dynaset::checkBuffer() const {
+    QSet<QString> primary;
+    if (const IndexDef* pk = primaryIndex(*m_plan.table))
+        for (const QString& f : pk->fields)
+            primary.insert(f.toLower());
+    QSet<QString> present;
+    for (int i = 0; i < int(m_plan.columns.size()); ++i) {
+        const auto& f = m_plan.columns[size_t(i)].field;
+        if (!f)
+            continue;
+        present.insert(f->name.toLower());
+        if (m_mode == EditMode::Edit && !m_dirty[size_t(i)])
+            continue;
+        const QVariant& v = m_buffer[size_t(i)];
+        checkStorable(v, *f);
+        if (v.isNull() && primary.contains(f->name.toLower()) && !(f->attributes & kAutoIncrField))
+            throw Error(
+                Error::Code::NullKey,
+                QStringLiteral("Field '%1' must have a value: it is part of the primary key.").arg(f->name));
+    }
+    if (m_mode != EditMode::AddNew)
+        return;
+    for (const FieldDef& f : m_plan.table->fields)
+        if (primary.contains(f.name.toLower()) && !present.contains(f.name.toLower()) &&
+            !(f.attributes & kAutoIncrField))
+            throw Error(
+                Error::Code::NullKey,
+                QStringLiteral("Field '%1' must have a value: it is part of the primary key.").arg(f.name));
+}
+
+void Dynaset::storeNewRow() {
+    QStringList names;
+    QVariantList values;
+    bool keyGiven = false;
+    for (int i = 0; i < int(m_plan.columns.size()); ++i) {
+        const auto& f = m_plan.columns[size_t(i)].field;
+        if (!f || !(m_dirty[size_t(i)] || i == m_autoIncrementColumn))
+            continue;
+        if (names.contains(quoteName(f->name)))
+            continue;
+        names << quoteName(f->name);
+        values << m_buffer[size_t(i)];
+        keyGiven = keyGiven || i == m_autoIncrementColumn;
+    }
+    if (const FieldDef* counter = autoIncrementField(*m_plan.table); counter && !keyGiven) {
+        names << quoteName(counter->name);
+        values << QVariant(qlonglong(m_newKey));
+    }
+    const QString table = quoteName(m_plan.table->name);
+    QString sql;
+    if (names.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+    } else {
+        QStringList marks;
+        for (int i = 1; i <= names.size(); ++i)
+            marks << QStringLiteral("?%1").arg(i);
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    }
+    Statement insert = m_conn->prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        insert.bind(i + 1, values[i]);
+    insert.run();
+    const qint64 key = m_newKey >= 0 ? m_newKey : sqlite3_last_insert_rowid(m_conn->db());
+
+    m_keys.push_back(key);
+    m_touched.insert(key);
+    m_mode = EditMode::None;
+    m_buffer.clear();
+    m_dirty.clear();
+    m_loaded = false;
+    if (m_placeBeforeAdd == Place::Row && m_indexBeforeAdd >= 0 && m_indexBeforeAdd < size() - 1)
+        setRow(m_indexBeforeAdd);
+    else
+        setRow(size() - 1); // nothing was current: the new row is
+}
+
+void Dynaset::storeEditedRow() {
+    const qint64 key = m_keys[size_t(currentIndex())];
+    QStringList assignments;
+    QVariantList values;
+    for (int i = 0; i < int(m_plan.columns.size()); ++i) {
+        const auto& f = m_plan.columns[size_t(i)].field;
+        if (!f || !m_dirty[size_t(i)])
+            continue;
+        values << m_buffer[size_t(i)];
+        assignments << QStringLiteral("%1 = ?%2").arg(quoteName(f->name)).arg(values.size());
+    }
+    if (!assignments.isEmpty()) {
+        Statement update =
+            m_conn->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                .arg(quoteName(m_plan.table->name), assignments.join(QStringLiteral(", ")))
+                                .arg(values.size() + 1));
+        for (int i = 0; i < values.size(); ++i)
+            update.bind(i + 1, values[i]);
+        update.bindInt64(int(values.size()) + 1, key);
+        update.run();
+        if (sqlite3_changes(m_conn->db()) == 0)
+            throw recordDeleted();
+        m_touched.insert(key);
+    }
+    m_mode = EditMode::None;
+    m_buffer.clear();
+    m_dirty.clear();
+    m_loaded = false;
+}
+
+void Dynaset::update() {
+    ensureOpen();
+    if (m_mode == EditMode::None)
+        throw Error(Error::Code::NotUpdatable,
+                    QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    checkBuffer();
+    if (m_mode == EditMode::AddNew)
+        storeNewRow();
+    else
+        storeEditedRow();
+}
+
+void Dynaset::cancelUpdate() {
+    ensureOpen();
+    m_mode = EditMode::None;
+    m_buffer.clear();
+    m_dirty.clear();
+}
+
+void Dynaset::deleteRow() {
+    ensureOpen();
+    if (!m_updatable)
+        throw notUpdatable(QStringLiteral("The record set cannot be updated."));
+    if (m_mode != EditMode::None)
+        cancelUpdate();
+    if (!hasCurrentRow())
+        throw noCurrentRecord();
+    const int index = currentIndex();
+    const qint64 key = m_keys[size_t(index)];
+    Statement del =
+        m_conn->prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quoteName(m_plan.table->name)));
+    del.bindInt64(1, key);
+    del.run();
+    // A row somebody else removed already is just as gone: the set forgets it.
+    m_keys.erase(m_keys.begin() + index);
+    m_touched.erase(key);
+    m_loaded = false;
+    rowRemoved(index);
+}
+
+qint64 Dynaset::currentKey() const {
+    if (m_mode == EditMode::AddNew)
+        return m_newKey;
+    return hasCurrentRow() ? m_keys[size_t(currentIndex())] : -1;
+}
+
+int Dynaset::absolutePosition() const {
+    return m_mode == EditMode::AddNew ? -1 : Cursor::absolutePosition();
+}
+
+void Dynaset::close() {
+    m_closed = true;
+    m_rowStatement = Statement();
+    m_keys.clear();
+    m_keys.shrink_to_fit();
+    m_mode = EditMode::None;
+}
+
+int Dynaset::positionOf(qint64 key) const {
+    const auto it = std::find(m_keys.begin(), m_keys.end(), key);
+    return it == m_keys.end() ? -1 : int(it - m_keys.begin());
+}
+
+std::optional<int> Dynaset::earliestTouchedMatch(const QString& condition) {
+    if (m_touched.empty())
+        return std::nullopt;
+    std::vector<qint64> touched(m_touched.begin(), m_touched.end());
+    std::unordered_set<qint64> matching;
+    for (size_t start = 0; start < touched.size(); start += kKeysPerProbe) {
+        const size_t end = std::min(touched.size(), start + kKeysPerProbe);
+        QStringList marks;
+        for (size_t i = start; i < end; ++i)
+            marks << QStringLiteral("?%1").arg(i - start + 1);
+        Statement probe = m_conn->prepare(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3) AND (%4)")
+                .arg(m_plan.keyExpr, m_plan.fromSql, marks.join(QLatin1Char(',')), condition));
+        for (size_t i = start; i < end; ++i)
+            probe.bindInt64(int(i - start + 1), touched[i]);
+        while (probe.step())
+            matching.insert(probe.columnInt64(0));
+    }
+    if (matching.empty())
+        return std::nullopt;
+    for (int i = 0; i < size(); ++i)
+        if (matching.count(m_keys[size_t(i)]))
+            return i;
+    return std::nullopt;
+}
+
+void Dynaset::findFirst(const QString& criteria) {
+    ensureOpen();
+    QStringList columns;
+    for (const FieldDef& f : m_plan.table->fields)
+        columns << f.name;
+    const QString condition = translateCondition(criteria, m_plan.table->name, columns);
+
+    std::optional<int> best = earliestTouchedMatch(condition);
+    // Rows that have not been edited through this set come back from the
+    // file in the keyset's own order, so the first of them that the keyset
+    // holds is the earliest of them.
+    Statement candidates = m_conn->prepare(m_plan.keySql(condition));
+    bindParameters(candidates, m_plan.parameters);
+    {
+        ResetOnExit done{candidates};
+        while (candidates.step()) {
+            const qint64 key = candidates.columnInt64(0);
+            if (m_touched.count(key))
+                continue;
+            const int p = positionOf(key);
+            if (p < 0)
+                continue; // added by another connection after this set opened
+            if (!best || p < *best)
+                best = p;
+            break;
+        }
+    }
+    m_noMatch = !best.has_value();
+    if (best) {
+        leavingRow();
+        setRow(*best);
+    }
+}
+
+} // namespace tolva::db

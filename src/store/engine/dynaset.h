@@ -1,0 +1,82 @@
+#pragma once
+
+#include "store/engine/connection.h"
+#include "store/engine/cursor.h"
+#include "store/engine/sourceplan.h"
+
+#include <unordered_set>
+#include <vector>
+
+namespace tolva::db {
+
+// A keyset record set: the keys (rowids) of its rows are read once, in the
+// set's order, when it opens; a row's fields are read when it becomes
+// current, so opening a large table costs about eight bytes per row.
+class Dynaset final : public Cursor {
+public:
+    Dynaset(ConnectionPtr conn, SourcePlan plan, bool updatable);
+
+    void findFirst(const QString& criteria) override;
+    bool noMatch() const override { return m_noMatch; }
+
+    int fieldCount() const override { return int(m_plan.columns.size()); }
+    QString fieldName(int i) const override;
+    int fieldIndex(const QString& name) const override { return m_plan.columnIndex(name); }
+    QVariant value(int i) const override;
+    void setValue(int i, const QVariant& v) override;
+
+    bool isUpdatable() const override { return m_updatable; }
+    EditMode editMode() const override { return m_mode; }
+    void addNew() override;
+    void edit() override;
+    void update() override;
+    void cancelUpdate() override;
+    void deleteRow() override;
+    qint64 currentKey() const override;
+    void close() override;
+
+    int absolutePosition() const override;
+
+protected:
+    int size() const override { return int(m_keys.size()); }
+    void leavingRow() override;
+    void ensureOpen() const override;
+
+private:
+    // Reads the current row into m_row; false when it has vanished.
+    bool loadCurrentRow() const;
+    const SetColumn& column(int i) const;
+    void checkBuffer() const;
+    qint64 reserveKey();
+    void storeNewRow();
+    void storeEditedRow();
+    int positionOf(qint64 key) const;
+    std::optional<int> earliestTouchedMatch(const QString& condition);
+
+    ConnectionPtr m_conn;
+    SourcePlan m_plan;
+    bool m_updatable = false;
+    bool m_closed = false;
+    std::vector<qint64> m_keys;
+    // Keys added or edited through this set: their place in the set's
+    // order may differ from where the keyset keeps them.
+    std::unordered_set<qint64> m_touched;
+    int m_autoIncrementColumn = -1;
+
+    mutable Statement m_rowStatement;
+    mutable qint64 m_loadedKey = 0;
+    mutable bool m_loaded = false;
+    mutable bool m_vanished = false;
+    mutable std::vector<QVariant> m_row;
+
+    EditMode m_mode = EditMode::None;
+    std::vector<QVariant> m_buffer;
+    std::vector<bool> m_dirty;
+    qint64 m_newKey = -1;
+    Place m_placeBeforeAdd = Place::Bof;
+    int m_indexBeforeAdd = -1;
+
+    bool m_noMatch = false;
+};
+
+} // namespace tolva::db

@@ -1,0 +1,239 @@
+#include "store/engine/snapshot.h"
+
+#include "store/engine/fieldvalue.h"
+#include "store/engine/jetsql.h"
+
+namespace tolva::db {
+
+namespace {
+
+Error readOnly() {
+    return Error(Error::Code::NotUpdatable, QStringLiteral("The record set is read-only."));
+}
+
+Error forwardOnly() {
+    return Error(Error::Code::NotUpdatable,
+                 QStringLiteral("A forward-only record set can only move to the next row."));
+}
+
+void bindParameters(Statement& s, const QVariantList& values) {
+    const int count = s.parameterCount();
+    for (int i = 0; i < values.size() && i < count; ++i)
+        s.bind(i + 1, values[i]);
+}
+
+Error noSuchColumn(int i) {
+    return Error(Error::Code::NotFound, QStringLiteral("Item %1 not found in this collection.").arg(i));
+}
+
+QVariant columnValue(const Statement& s, const SourcePlan& plan, int i) {
+    const auto& f = plan.columns[size_t(i)].field;
+    return valueFromStorage(s.column(i), f ? &*f : nullptr);
+}
+
+} // namespace
+
+// ---- Snapshot ----
+
+Snapshot::Snapshot(ConnectionPtr conn, SourcePlan plan) : m_conn(std::move(conn)), m_plan(std::move(plan)) {
+    m_columns = int(m_plan.columns.size());
+    Statement rows = m_conn->prepare(m_plan.rowsSql());
+    bindParameters(rows, m_plan.parameters);
+    while (rows.step()) {
+        for (int i = 0; i < m_columns; ++i)
+            m_cells.push_back(columnValue(rows, m_plan, i));
+        if (m_plan.keyable)
+            m_keys.push_back(rows.columnInt64(m_columns));
+        ++m_rowCount;
+    }
+    m_cells.shrink_to_fit();
+    if (m_rowCount > 0)
+        setRow(0);
+}
+
+void Snapshot::ensureOpen() const {
+    if (m_closed)
+        throw Error(Error::Code::Engine, QStringLiteral("The record set is closed."));
+}
+
+void Snapshot::checkColumn(int i) const {
+    if (i < 0 || i >= m_columns)
+        throw noSuchColumn(i);
+}
+
+QString Snapshot::fieldName(int i) const {
+    checkColumn(i);
+    return m_plan.columns[size_t(i)].name;
+}
+
+QVariant Snapshot::value(int i) const {
+    ensureOpen();
+    checkColumn(i);
+    if (!hasCurrentRow())
+        throw noCurrentRecord();
+    return m_cells[size_t(currentIndex()) * size_t(m_columns) + size_t(i)];
+}
+
+void Snapshot::setValue(int, const QVariant&) {
+    throw readOnly();
+}
+void Snapshot::addNew() {
+    throw readOnly();
+}
+void Snapshot::edit() {
+    throw readOnly();
+}
+void Snapshot::update() {
+    throw readOnly();
+}
+void Snapshot::deleteRow() {
+    throw readOnly();
+}
+
+qint64 Snapshot::currentKey() const {
+    if (!hasCurrentRow() || m_keys.empty())
+        return -1;
+    return m_keys[size_t(currentIndex())];
+}
+
+void Snapshot::close() {
+    m_closed = true;
+    m_cells.clear();
+    m_cells.shrink_to_fit();
+    m_keys.clear();
+    m_rowCount = 0;
+}
+
+void Snapshot::findFirst(const QString& criteria) {
+    ensureOpen();
+    if (!m_conn->isOpen())
+        throw Error(Error::Code::Engine, QStringLiteral("The database is closed."));
+    QStringList names;
+    QStringList select;
+    for (int i = 0; i < m_columns; ++i) {
+        names << m_plan.columns[size_t(i)].name;
+        select << QStringLiteral("?%1 COLLATE NOCASE AS %2").arg(i + 1).arg(quoteName(names.last()));
+    }
+    const QString table = m_plan.table ? m_plan.table->name : QStringLiteral("Q");
+    const QString condition = translateCondition(criteria, table, names);
+    // The condition runs over one row at a time, each bound as parameters,
+    // so it sees exactly the values the snapshot holds.
+    Statement test =
+        m_conn->prepare(QStringLiteral("SELECT 1 FROM (SELECT %1) AS %2 WHERE (%3)")
+                            .arg(select.join(QStringLiteral(", ")), quoteName(table), condition));
+    for (int row = 0; row < m_rowCount; ++row) {
+        for (int i = 0; i < m_columns; ++i)
+            test.bind(i + 1, m_cells[size_t(row) * size_t(m_columns) + size_t(i)]);
+        const bool hit = test.step();
+        test.reset();
+        if (hit) {
+            m_noMatch = false;
+            setRow(row);
+            return;
+        }
+    }
+    m_noMatch = true;
+}
+
+// ---- ForwardOnlySet ----
+
+ForwardOnlySet::ForwardOnlySet(ConnectionPtr conn, SourcePlan plan)
+    : m_conn(std::move(conn)), m_plan(std::move(plan)) {
+    m_statement = m_conn->prepare(m_plan.rowsSql());
+    bindParameters(m_statement, m_plan.parameters);
+    fetch();
+}
+
+void ForwardOnlySet::ensureOpen() const {
+    if (m_closed)
+        throw Error(Error::Code::Engine, QStringLiteral("The record set is closed."));
+    if (!m_conn->isOpen())
+        throw Error(Error::Code::Engine, QStringLiteral("The database is closed."));
+}
+
+void ForwardOnlySet::fetch() {
+    if (!m_statement.step()) {
+        m_atEnd = true;
+        m_row.clear();
+        m_key = -1;
+        return;
+    }
+    const int n = int(m_plan.columns.size());
+    m_row.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        m_row[size_t(i)] = columnValue(m_statement, m_plan, i);
+    m_key = m_plan.keyable ? m_statement.columnInt64(n) : -1;
+    ++m_rowsSeen;
+}
+
+void ForwardOnlySet::moveNext() {
+    ensureOpen();
+    if (m_atEnd)
+        throw noCurrentRecord();
+    fetch();
+}
+
+void ForwardOnlySet::moveFirst() {
+    throw forwardOnly();
+}
+void ForwardOnlySet::moveLast() {
+    throw forwardOnly();
+}
+void ForwardOnlySet::movePrevious() {
+    throw forwardOnly();
+}
+
+void ForwardOnlySet::move(int rows) {
+    if (rows < 0)
+        throw forwardOnly();
+    for (int i = 0; i < rows; ++i)
+        moveNext();
+}
+
+void ForwardOnlySet::setAbsolutePosition(int) {
+    throw forwardOnly();
+}
+
+void ForwardOnlySet::findFirst(const QString&) {
+    throw forwardOnly();
+}
+
+QString ForwardOnlySet::fieldName(int i) const {
+    if (i < 0 || i >= int(m_plan.columns.size()))
+        throw noSuchColumn(i);
+    return m_plan.columns[size_t(i)].name;
+}
+
+QVariant ForwardOnlySet::value(int i) const {
+    ensureOpen();
+    if (i < 0 || i >= int(m_plan.columns.size()))
+        throw noSuchColumn(i);
+    if (m_atEnd)
+        throw noCurrentRecord();
+    return m_row[size_t(i)];
+}
+
+void ForwardOnlySet::setValue(int, const QVariant&) {
+    throw readOnly();
+}
+void ForwardOnlySet::addNew() {
+    throw readOnly();
+}
+void ForwardOnlySet::edit() {
+    throw readOnly();
+}
+void ForwardOnlySet::update() {
+    throw readOnly();
+}
+void ForwardOnlySet::deleteRow() {
+    throw readOnly();
+}
+
+void ForwardOnlySet::close() {
+    m_closed = true;
+    m_statement = Statement();
+    m_row.clear();
+    m_atEnd = true;
+}
+
+} // namespace tolva::db

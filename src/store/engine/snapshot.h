@@ -1,0 +1,104 @@
+#pragma once
+
+#include "store/engine/connection.h"
+#include "store/engine/cursor.h"
+#include "store/engine/sourceplan.h"
+
+#include <vector>
+
+namespace tolva::db {
+
+// A read-only copy of the rows, taken when the set opens; later changes to
+// the file do not show in it.
+class Snapshot final : public Cursor {
+public:
+    Snapshot(ConnectionPtr conn, SourcePlan plan);
+
+    void findFirst(const QString& criteria) override;
+    bool noMatch() const override { return m_noMatch; }
+
+    int fieldCount() const override { return int(m_plan.columns.size()); }
+    QString fieldName(int i) const override;
+    int fieldIndex(const QString& name) const override { return m_plan.columnIndex(name); }
+    QVariant value(int i) const override;
+    void setValue(int i, const QVariant& v) override;
+
+    bool isUpdatable() const override { return false; }
+    EditMode editMode() const override { return EditMode::None; }
+    void addNew() override;
+    void edit() override;
+    void update() override;
+    void cancelUpdate() override {}
+    void deleteRow() override;
+    qint64 currentKey() const override;
+    void close() override;
+
+protected:
+    int size() const override { return m_rowCount; }
+    void ensureOpen() const override;
+
+private:
+    void checkColumn(int i) const;
+
+    ConnectionPtr m_conn;
+    SourcePlan m_plan;
+    int m_columns = 0;
+    int m_rowCount = 0;
+    std::vector<QVariant> m_cells; // row after row
+    std::vector<qint64> m_keys;    // when the rows come from one table
+    bool m_noMatch = false;
+    bool m_closed = false;
+};
+
+// A snapshot that streams: it reads one row at a time from a live statement
+// and can only move forward. The statement is reset when the last row has
+// been passed or the set closes, which ends its read of the file.
+class ForwardOnlySet final : public Recordset {
+public:
+    ForwardOnlySet(ConnectionPtr conn, SourcePlan plan);
+
+    bool bof() const override { return m_rowsSeen == 0 && m_atEnd; }
+    bool eof() const override { return m_atEnd; }
+    void moveFirst() override;
+    void moveLast() override;
+    void moveNext() override;
+    void movePrevious() override;
+    void move(int rows) override;
+    int absolutePosition() const override { return m_atEnd ? -1 : m_rowsSeen - 1; }
+    void setAbsolutePosition(int position) override;
+    int recordCount() const override { return m_rowsSeen; }
+
+    void findFirst(const QString& criteria) override;
+    bool noMatch() const override { return false; }
+
+    int fieldCount() const override { return int(m_plan.columns.size()); }
+    QString fieldName(int i) const override;
+    int fieldIndex(const QString& name) const override { return m_plan.columnIndex(name); }
+    QVariant value(int i) const override;
+    void setValue(int i, const QVariant& v) override;
+
+    bool isUpdatable() const override { return false; }
+    EditMode editMode() const override { return EditMode::None; }
+    void addNew() override;
+    void edit() override;
+    void update() override;
+    void cancelUpdate() override {}
+    void deleteRow() override;
+    qint64 currentKey() const override { return m_key; }
+    void close() override;
+
+private:
+    void ensureOpen() const;
+    void fetch();
+
+    ConnectionPtr m_conn;
+    SourcePlan m_plan;
+    Statement m_statement;
+    std::vector<QVariant> m_row;
+    qint64 m_key = -1;
+    int m_rowsSeen = 0;
+    bool m_atEnd = false;
+    bool m_closed = false;
+};
+
+} // namespace tolva::db

@@ -1,0 +1,124 @@
+#include "store/engine/sourceplan.h"
+
+#include "store/engine/jetsql.h"
+
+namespace tolva::db {
+
+namespace {
+
+SchemaLookup lookupFor(const Catalog& catalog) {
+    return [&catalog](const QString& name) -> std::optional<std::pair<QString, QStringList>> {
+        auto def = catalog.findTable(name);
+        if (!def)
+            return std::nullopt;
+        QStringList columns;
+        for (const FieldDef& f : def->fields)
+            columns << f.name;
+        return std::make_pair(def->name, columns);
+    };
+}
+
+QString withKey(const QString& order, const QString& key) {
+    return order.isEmpty() ? key : order + QStringLiteral(", ") + key;
+}
+
+} // namespace
+
+QString primaryOrderSql(const TableDef& table) {
+    const IndexDef* pk = primaryIndex(table);
+    if (!pk)
+        return {};
+    QStringList terms;
+    for (const QString& f : pk->fields) {
+        const FieldDef* field = findField(table, f);
+        terms << quoteName(field ? field->name : f);
+    }
+    return terms.join(QStringLiteral(", "));
+}
+
+QString SourcePlan::keySql(const QString& extraCondition) const {
+    QString text = QStringLiteral("SELECT %1 FROM %2").arg(keyExpr, fromSql);
+    QStringList conditions;
+    if (!whereSql.isEmpty())
+        conditions << QLatin1Char('(') + whereSql + QLatin1Char(')');
+    if (!extraCondition.isEmpty())
+        conditions << QLatin1Char('(') + extraCondition + QLatin1Char(')');
+    if (!conditions.isEmpty())
+        text += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return text + QStringLiteral(" ORDER BY ") + orderSql;
+}
+
+QString SourcePlan::rowsSql() const {
+    if (!keyable)
+        return sql;
+    QString text = QStringLiteral("SELECT %1, %2 FROM %3").arg(selectSql, keyExpr, fromSql);
+    if (!whereSql.isEmpty())
+        text += QStringLiteral(" WHERE ") + whereSql;
+    return text + QStringLiteral(" ORDER BY ") + orderSql;
+}
+
+QString SourcePlan::rowSql() const {
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?%4")
+        .arg(selectSql, fromSql, keyExpr)
+        .arg(keyParameter());
+}
+
+int SourcePlan::columnIndex(const QString& name) const {
+    for (int i = 0; i < int(columns.size()); ++i)
+        if (columns[size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+SourcePlan planForTable(const TableDef& table) {
+    SourcePlan plan;
+    plan.keyable = true;
+    plan.table = table;
+    plan.fromSql = quoteName(table.name);
+    plan.keyExpr = quoteName(table.name) + QStringLiteral(".rowid");
+    QStringList select;
+    for (const FieldDef& f : table.fields) {
+        plan.columns.push_back({f.name, f});
+        select << quoteName(f.name);
+    }
+    plan.selectSql = select.join(QStringLiteral(", "));
+    plan.orderSql = withKey(primaryOrderSql(table), plan.keyExpr);
+    plan.sql =
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(plan.selectSql, plan.fromSql, plan.orderSql);
+    return plan;
+}
+
+SourcePlan planForQuery(const Catalog& catalog, const QString& jetSql, const QVariantList& parameters) {
+    const Translation t = translateSelect(jetSql, lookupFor(catalog));
+    SourcePlan plan;
+    plan.sql = t.sql;
+    plan.parameters = parameters;
+    while (plan.parameters.size() < t.parameters.size())
+        plan.parameters << QVariant();
+    std::optional<TableDef> base;
+    if (t.keyable)
+        base = catalog.findTable(t.baseTable);
+    for (const OutputColumn& c : t.columns) {
+        SetColumn column{c.name, std::nullopt};
+        if (base && !c.sourceColumn.isEmpty())
+            if (const FieldDef* f = findField(*base, c.sourceColumn))
+                column.field = *f;
+        plan.columns.push_back(column);
+    }
+    if (t.keyable && base) {
+        plan.keyable = true;
+        plan.table = base;
+        plan.fromSql = t.fromSql;
+        plan.keyExpr = t.keyExpr;
+        plan.selectSql = t.selectSql;
+        plan.whereSql = t.whereSql;
+        plan.orderSql = withKey(t.orderSql.isEmpty() ? primaryOrderSql(*base) : t.orderSql, t.keyExpr);
+    }
+    return plan;
+}
+
+QStringList queryParameters(const Catalog& catalog, const QString& jetSql) {
+    return translateSelect(jetSql, lookupFor(catalog)).parameters;
+}
+
+} // namespace tolva::db

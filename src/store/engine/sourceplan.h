@@ -1,0 +1,58 @@
+#pragma once
+
+#include "store/engine/catalog.h"
+#include "store/engine/schema.h"
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <vector>
+
+namespace tolva::db {
+
+// One column of a record set: its name in the set and, when it shows a
+// field of the base table, that field's definition (else it is computed).
+struct SetColumn {
+    QString name;
+    std::optional<FieldDef> field;
+};
+
+// How a record set reads its rows: the translated query, its parameter
+// values, and, when the rows come from one table, the parts a keyset needs.
+struct SourcePlan {
+    std::vector<SetColumn> columns;
+    QString sql;             // every row and column, in the set's order
+    QVariantList parameters; // values for ?1 .. ?n
+
+    bool keyable = false;
+    std::optional<TableDef> table; // the base table, when keyable
+    QString fromSql;
+    QString keyExpr;
+    QString selectSql;
+    QString whereSql;
+    QString orderSql; // the set's full order, ending with the key
+
+    // "SELECT <key> FROM ... WHERE ... ORDER BY ..." with an extra condition.
+    QString keySql(const QString& extraCondition = {}) const;
+    // Every row of the set in its order; for a keyable plan the key follows
+    // the set's columns as one more column.
+    QString rowsSql() const;
+    // The columns of one row: "SELECT <columns> FROM ... WHERE <key> = ?k".
+    QString rowSql() const;
+    // The parameter number the row statement takes the key at.
+    int keyParameter() const { return int(parameters.size()) + 1; }
+    int columnIndex(const QString& name) const;
+};
+
+// A table opened by name: its fields in table order, its primary-key order.
+SourcePlan planForTable(const TableDef& table);
+// Jet SQL text with its parameter values (by position); raises
+// Untranslatable for text outside the dialect.
+SourcePlan planForQuery(const Catalog& catalog, const QString& jetSql, const QVariantList& parameters);
+// The names of the parameters a Jet SQL text takes, first appearance first.
+QStringList queryParameters(const Catalog& catalog, const QString& jetSql);
+
+// The table's primary-key order as SQL ("LAST_NAME", "ID"), empty without one.
+QString primaryOrderSql(const TableDef& table);
+
+} // namespace tolva::db

@@ -1,0 +1,188 @@
+#include "store/engine/tablesalvage.h"
+
+#include "store/engine/catalog.h"
+
+#include <limits>
+#include <optional>
+
+namespace tolva::db {
+
+namespace {
+
+constexpr qint64 kMinRowid = std::numeric_limits<qint64>::min();
+constexpr qint64 kMaxRowid = std::numeric_limits<qint64>::max();
+// However damaged a table, the salvage ends.
+constexpr int kMaxDamagedStretches = 100000;
+
+struct TableShape {
+    QStringList columns;
+    bool rowidAlias = false; // an INTEGER PRIMARY KEY column holds the rowid
+    bool withoutRowid = false;
+};
+
+TableShape shapeOf(Connection& source, const QString& table) {
+    TableShape shape;
+    int keyColumns = 0;
+    bool integerKey = false;
+    Statement info = source.prepare(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1)"));
+    info.bindText(1, table);
+    while (info.step()) {
+        shape.columns << info.columnText(0);
+        if (info.columnInt64(2) > 0) {
+            ++keyColumns;
+            integerKey = info.columnText(1).compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        }
+    }
+    shape.rowidAlias = keyColumns == 1 && integerKey;
+    const QString sql =
+        source
+            .scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1"),
+                    {table})
+            .toString();
+    shape.withoutRowid = sql.contains(QLatin1String("WITHOUT ROWID"), Qt::CaseInsensitive);
+    return shape;
+}
+
+class Salvage {
+public:
+    Salvage(Connection& source, Connection& target, const QString& table) {
+        const TableShape shape = shapeOf(source, table);
+        QStringList names;
+        for (const QString& c : shape.columns)
+            names << quoteName(c);
+        const QString list = names.join(QStringLiteral(", "));
+        const QString t = quoteName(table);
+        m_withoutRowid = shape.withoutRowid;
+        m_columns = int(shape.columns.size());
+        m_keepRowid = !shape.rowidAlias && !shape.withoutRowid;
+        if (m_withoutRowid) {
+            m_read = source.prepare(QStringLiteral("SELECT 0, %1 FROM %2").arg(list, t));
+        } else {
+            m_read = source.prepare(
+                QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ?1 ORDER BY rowid").arg(list, t));
+            m_probe = source.prepare(
+                QStringLiteral("SELECT rowid FROM %1 WHERE rowid >= ?1 ORDER BY rowid LIMIT 1").arg(t));
+        }
+        QStringList marks;
+        const int values = m_columns + (m_keepRowid ? 1 : 0);
+        for (int i = 1; i <= values; ++i)
+            marks << QStringLiteral("?%1").arg(i);
+        m_write = target.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (%2%3) VALUES (%4)")
+                                     .arg(t, m_keepRowid ? QStringLiteral("rowid, ") : QString(), list,
+                                          marks.join(QStringLiteral(", "))));
+    }
+
+    qint64 run() {
+        if (m_withoutRowid) {
+            readFrom(kMinRowid);
+            return m_copied;
+        }
+        qint64 from = kMinRowid;
+        for (int stretch = 0; stretch < kMaxDamagedStretches; ++stretch) {
+            const std::optional<qint64> last = readFrom(from);
+            if (!m_failed)
+                break;
+            // Rows below the failure are copied; find where reading works again.
+            const qint64 after = last ? *last : from;
+            const std::optional<qint64> next = nextReadableStart(after);
+            if (!next)
+                break;
+            from = *next;
+        }
+        return m_copied;
+    }
+
+private:
+    // Copies rows from rowid `from` on until the end or the first failure;
+    // returns the last rowid copied in this run.
+    std::optional<qint64> readFrom(qint64 from) {
+        m_failed = false;
+        std::optional<qint64> last;
+        try {
+            if (!m_withoutRowid)
+                m_read.bindInt64(1, from);
+            while (m_read.step()) {
+                const qint64 rowid = m_read.columnInt64(0);
+                int p = 1;
+                if (m_keepRowid)
+                    m_write.bindInt64(p++, rowid);
+                for (int c = 0; c < m_columns; ++c)
+                    m_write.bind(p++, m_read.column(c + 1));
+                try {
+                    m_write.run();
+                    ++m_copied;
+                } catch (const Error&) {
+                    // The target refuses this row; the others still count.
+                }
+                last = rowid;
+            }
+        } catch (const Error&) {
+            m_read.reset();
+            m_failed = true;
+        }
+        return last;
+    }
+
+    // Whether a read can start at rowid x (it may find no row there).
+    bool canStartAt(qint64 x) {
+        try {
+            m_probe.bindInt64(1, x);
+            m_probe.step();
+            m_probe.reset();
+            return true;
+        } catch (const Error&) {
+            m_probe.reset();
+            return false;
+        }
+    }
+
+    // The smallest start above `after` from which reading works, found by
+    // stepping ever further and then halving back towards the damage.
+    std::optional<qint64> nextReadableStart(qint64 after) {
+        qint64 bad = after;
+        qint64 step = 1;
+        std::optional<qint64> good;
+        while (true) {
+            const qint64 x = (after > kMaxRowid - step) ? kMaxRowid : after + step;
+            if (canStartAt(x)) {
+                good = x;
+                break;
+            }
+            bad = x;
+            if (x == kMaxRowid)
+                return std::nullopt;
+            step = step > kMaxRowid / 2 ? kMaxRowid : step * 2;
+        }
+        qint64 lo = bad;
+        qint64 hi = *good;
+        while (hi - lo > 1) {
+            const qint64 mid = lo + (hi - lo) / 2;
+            if (canStartAt(mid))
+                hi = mid;
+            else
+                lo = mid;
+        }
+        return hi;
+    }
+
+    Statement m_read;
+    Statement m_probe;
+    Statement m_write;
+    int m_columns = 0;
+    bool m_keepRowid = false;
+    bool m_withoutRowid = false;
+    bool m_failed = false;
+    qint64 m_copied = 0;
+};
+
+} // namespace
+
+qint64 salvageTable(Connection& source, Connection& target, const QString& table) {
+    try {
+        return Salvage(source, target, table).run();
+    } catch (const Error&) {
+        return 0; // not even the table's shape can be read
+    }
+}
+
+} // namespace tolva::db
