@@ -43,12 +43,12 @@ struct Translation {
     // Filled when the rows come from one table without grouping, DISTINCT or
     // aggregates: such a query can be opened as a keyset dynaset and edited.
     bool keyable = false;
-    QString baseTable;  // the table's real name
-    QString fromSql;    // e.g. "Data" or "Data" AS "D"
-    QString keyExpr;    // e.g. "Data".rowid
-    QString selectSql;  // the select list alone, translated
-    QString whereSql;   // translated condition, empty when none
-    QString orderSql;   // translated ORDER BY list (without the keywords), empty when none
+    QString baseTable; // the table's real name
+    QString fromSql;   // e.g. "Data" or "Data" AS "D"
+    QString keyExpr;   // e.g. "Data".rowid
+    QString selectSql; // the select list alone, translated
+    QString whereSql;  // translated condition, empty when none
+    QString orderSql;  // translated ORDER BY list (without the keywords), empty when none
 };
 
 Translation translateSelect(const QString& jetSql, const SchemaLookup& schema);
@@ -56,5 +56,13 @@ Translation translateSelect(const QString& jetSql, const SchemaLookup& schema);
 // A condition alone (FindFirst criteria) over the columns of one table;
 // names that are not columns of it are an error here. Returns SQL text.
 QString translateCondition(const QString& jetCondition, const QString& table, const QStringList& columns);
+
+// The same, told which columns are text declared COLLATE NOCASE: a test
+// `column LIKE 'abc*'` on one of them (plain ASCII before the one '*') then
+// also gets the range "column >= 'abc' AND column < 'abd'", which SQLite
+// answers from an index on the column; the answer is the same. Only NOCASE
+// text columns qualify: on a number column the range would lose rows.
+QString translateCondition(const QString& jetCondition, const QString& table, const QStringList& columns,
+                           const QStringList& nocaseTextColumns);
 
 } // namespace tolva::db

@@ -1,0 +1,219 @@
+#include "store/engine/jetemit.h"
+
+namespace tolva::db::jet {
+
+namespace {
+
+QString clauseName(Clause clause) {
+    switch (clause) {
+    case Clause::JoinOn:
+        return QStringLiteral("a join condition");
+    case Clause::Where:
+        return QStringLiteral("WHERE");
+    case Clause::GroupBy:
+        return QStringLiteral("GROUP BY");
+    case Clause::Condition:
+        return QStringLiteral("a search condition");
+    default:
+        return QStringLiteral("this place");
+    }
+}
+
+bool containsName(const QStringList& names, const QString& name) {
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+// The literal of a pattern 'abc*' when it is plain ASCII with no other
+// wildcard: the form a prefix range can stand in for.
+std::optional<QString> plainAsciiPrefix(const QString& pattern) {
+    if (pattern.size() < 2 || !pattern.endsWith(QLatin1Char('*')))
+        return std::nullopt;
+    const QString literal = pattern.chopped(1);
+    for (const QChar c : literal) {
+        if (c.unicode() == 0 || c.unicode() >= 0x80 || QStringLiteral("*?#[").contains(c))
+            return std::nullopt;
+    }
+    return literal;
+}
+
+} // namespace
+
+NameResolver::NameResolver(const std::vector<Source>& sources, bool allowParameters)
+    : m_sources(sources), m_allowParameters(allowParameters) {}
+
+void NameResolver::resolve(Expr& e, Clause clause) {
+    visit(e, clause, false);
+}
+
+void NameResolver::visit(Expr& e, Clause clause, bool insideCount) {
+    if (e.kind == Expr::Kind::Count) {
+        if (insideCount)
+            untranslatable(QStringLiteral("Count inside Count is not supported"));
+        if (clause == Clause::Where || clause == Clause::JoinOn || clause == Clause::GroupBy ||
+            clause == Clause::Condition)
+            untranslatable(QStringLiteral("Count cannot be used in %1").arg(clauseName(clause)));
+        m_sawCount = true;
+        insideCount = true;
+    }
+    if (e.kind == Expr::Kind::Name)
+        resolveName(e);
+    for (ExprPtr& arg : e.args)
+        visit(*arg, clause, insideCount);
+}
+
+void NameResolver::resolveName(Expr& e) {
+    if (!e.qualifier.isEmpty()) {
+        for (std::size_t s = 0; s < m_sources.size(); ++s) {
+            if (m_sources[s].name.compare(e.qualifier, Qt::CaseInsensitive) != 0)
+                continue;
+            for (const QString& column : m_sources[s].columns) {
+                if (column.compare(e.name, Qt::CaseInsensitive) == 0) {
+                    e.source = static_cast<int>(s);
+                    e.column = column;
+                    return;
+                }
+            }
+            untranslatable(QStringLiteral("Unknown field %1 in the query").arg(e.shown));
+        }
+        untranslatable(QStringLiteral("Unknown table %1 in the query").arg(e.shown));
+    }
+    int found = -1;
+    for (std::size_t s = 0; s < m_sources.size(); ++s) {
+        for (const QString& column : m_sources[s].columns) {
+            if (column.compare(e.name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (found >= 0)
+                untranslatable(
+                    QStringLiteral("The field %1 could belong to more than one table").arg(e.shown));
+            found = static_cast<int>(s);
+            e.column = column;
+        }
+    }
+    if (found >= 0) {
+        e.source = found;
+        return;
+    }
+    if (!m_allowParameters)
+        untranslatable(QStringLiteral("Unknown field %1").arg(e.shown));
+    for (qsizetype k = 0; k < m_parameters.size(); ++k) {
+        if (m_parameters[k].compare(e.name, Qt::CaseInsensitive) == 0) {
+            e.parameter = static_cast<int>(k) + 1;
+            return;
+        }
+    }
+    m_parameters.push_back(e.name);
+    e.parameter = static_cast<int>(m_parameters.size());
+}
+
+bool mayBeText(const Expr& e) {
+    switch (e.kind) {
+    case Expr::Kind::Text:
+    case Expr::Kind::Concat:
+    case Expr::Kind::Name:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString quoteIdentifier(const QString& name) {
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QString quoteText(const QString& text) {
+    QString q = text;
+    q.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+
+PrefixBounds nocasePrefixBounds(const QString& literal) {
+    // NOCASE compares texts with A-Z read as a-z, so its order is the byte
+    // order of the lower-cased texts.
+    const QString low = literal.toLower();
+    const char16_t last = low.back().unicode();
+    char16_t next = last + 1;
+    if (next >= u'A' && next <= u'Z')
+        next = u'['; // no folded text has a capital there: '@' is followed by '['
+    // After DEL comes U+0080, the smallest character beyond ASCII.
+    return {low, low.chopped(1) + QChar(next)};
+}
+
+QString emitExpression(const Expr& e, const std::vector<Source>& sources, const EmitOptions& options) {
+    auto sub = [&](std::size_t i) { return emitExpression(*e.args[i], sources, options); };
+    switch (e.kind) {
+    case Expr::Kind::Name:
+        if (e.source < 0)
+            return QLatin1Char('?') + QString::number(e.parameter);
+        if (!options.qualify)
+            return quoteIdentifier(e.column);
+        return quoteIdentifier(sources[static_cast<std::size_t>(e.source)].name) + QLatin1Char('.') +
+               quoteIdentifier(e.column);
+    case Expr::Kind::Text:
+        return quoteText(e.text);
+    case Expr::Kind::Integer:
+    case Expr::Kind::Real:
+    case Expr::Kind::Boolean:
+        return e.text;
+    case Expr::Kind::Null:
+        return QStringLiteral("NULL");
+    case Expr::Kind::Negate:
+        // The blank keeps "- -1" from reading as the start of a comment.
+        return QStringLiteral("(- ") + sub(0) + QLatin1Char(')');
+    case Expr::Kind::Not:
+        return QStringLiteral("(NOT ") + sub(0) + QLatin1Char(')');
+    case Expr::Kind::Logic:
+        return QLatin1Char('(') + sub(0) + QLatin1Char(' ') + e.op + QLatin1Char(' ') + sub(1) +
+               QLatin1Char(')');
+    case Expr::Kind::Compare: {
+        // A field brings its own NOCASE; text compared with no field in it
+        // is told to ignore case the same way, as Jet does.
+        const Expr& l = *e.args[0];
+        const Expr& r = *e.args[1];
+        const bool addNocase = !l.isColumn() && !r.isColumn() && (mayBeText(l) || mayBeText(r));
+        return QLatin1Char('(') + sub(0) + QLatin1Char(' ') + e.op + QLatin1Char(' ') + sub(1) +
+               (addNocase ? QStringLiteral(" COLLATE NOCASE)") : QStringLiteral(")"));
+    }
+    case Expr::Kind::Arith:
+        if (e.op == QLatin1String("+") &&
+            (e.args[0]->kind == Expr::Kind::Text || e.args[0]->kind == Expr::Kind::Concat ||
+             e.args[1]->kind == Expr::Kind::Text || e.args[1]->kind == Expr::Kind::Concat))
+            untranslatable(QStringLiteral("'+' joining texts is not supported; use '&'"));
+        if (e.op == QLatin1String("/")) // Jet divides as floating point, whatever the operands
+            return QStringLiteral("(CAST(") + sub(0) + QStringLiteral(" AS REAL) / ") + sub(1) +
+                   QLatin1Char(')');
+        return QLatin1Char('(') + sub(0) + QLatin1Char(' ') + e.op + QLatin1Char(' ') + sub(1) +
+               QLatin1Char(')');
+    case Expr::Kind::Concat:
+        return QStringLiteral("jet_concat(") + sub(0) + QStringLiteral(", ") + sub(1) + QLatin1Char(')');
+    case Expr::Kind::Like: {
+        const Expr& value = *e.args[0];
+        const Expr& pattern = *e.args[1];
+        QString like =
+            QStringLiteral("jet_like(") + sub(1) + QStringLiteral(", ") + sub(0) + QLatin1Char(')');
+        if (value.isColumn() && pattern.kind == Expr::Kind::Text &&
+            containsName(options.prefixRangeColumns, value.column)) {
+            if (const std::optional<QString> literal = plainAsciiPrefix(pattern.text)) {
+                // Every text the pattern matches lies in the range, so adding
+                // it changes no answer, Nulls included.
+                const PrefixBounds b = nocasePrefixBounds(*literal);
+                const QString column = sub(0);
+                like = QLatin1Char('(') + column + QStringLiteral(" >= ") + quoteText(b.low) +
+                       QStringLiteral(" AND ") + column + QStringLiteral(" < ") + quoteText(b.high) +
+                       QStringLiteral(" AND ") + like + QLatin1Char(')');
+            }
+        }
+        return e.negated ? QStringLiteral("(NOT ") + like + QLatin1Char(')') : like;
+    }
+    case Expr::Kind::IsNull:
+        return QLatin1Char('(') + sub(0) +
+               (e.negated ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"));
+    case Expr::Kind::Count:
+        return e.args.empty() ? QStringLiteral("count(*)")
+                              : QStringLiteral("count(") + sub(0) + QLatin1Char(')');
+    }
+    return QString();
+}
+
+} // namespace tolva::db::jet
