@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <sqlite3.h>
 
 namespace tolva::db {
@@ -105,6 +106,10 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
         return openPlan(planForTable(*table), type, options);
     if (catalog.findQuery(name))
         return queryDef(name).openRecordset(type, options);
+    static const QRegularExpression plainName(QStringLiteral("^\\[?[A-Za-z_][A-Za-z0-9_ ]*\\]?$"));
+    if (!name.contains(QLatin1Char(' ')) && plainName.match(name).hasMatch())
+        throw Error(Error::Code::NotFound,
+                    QStringLiteral("The engine cannot find the input table or query '%1'.").arg(name));
     SourcePlan plan = planForQuery(catalog, source, {});
     if (!plan.parameters.isEmpty())
         throw tooFewParameters(plan.parameters.size());
@@ -146,9 +151,14 @@ TableDef Database::tableDef(const QString& name) const {
 
 QString Database::quickCheck() {
     QStringList report;
-    Statement s = m_conn->prepare(QStringLiteral("PRAGMA quick_check"));
-    while (s.step())
-        report << s.columnText(0);
+    try {
+        Statement s = m_conn->prepare(QStringLiteral("PRAGMA quick_check"));
+        while (s.step())
+            report << s.columnText(0);
+    } catch (const Error& e) {
+        // Damage bad enough to stop the check is a finding too.
+        report << e.message();
+    }
     return report.join(QLatin1Char('\n'));
 }
 

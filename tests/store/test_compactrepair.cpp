@@ -1,0 +1,239 @@
+#include "enginefixture.h"
+
+#include "base/error.h"
+#include "store/engine/connection.h"
+#include "store/engine/database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+using namespace tolva;
+using namespace tolva::db;
+using tolva::test::addNames;
+using tolva::test::makeEngineDatabase;
+
+namespace {
+
+Error::Code codeOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.code();
+    }
+    return Error::Code(-1);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+int countOf(const QString& path) {
+    return tolva::test::sqliteScalar(path, "SELECT count(*) FROM Data").toInt();
+}
+
+// A people file of `rows` rows with notes long enough to spread them over
+// many pages.
+void makeBigFile(const QString& path, int rows) {
+    auto database = makeEngineDatabase(path);
+    Transaction t(*database);
+    auto rs = database->openRecordset("Data");
+    for (int i = 0; i < rows; ++i) {
+        rs->addNew();
+        rs->setValue("LAST_NAME", QStringLiteral("Person%1").arg(i, 5, 10, QLatin1Char('0')));
+        rs->setValue("NOTES", QString(300, QLatin1Char('a' + i % 26)));
+        rs->update();
+    }
+    t.commit();
+}
+
+// A leaf page of table Data in the middle of the table, found through the
+// dbstat table when this SQLite has it, else the middle page of the file.
+int middleDataPage(const QString& path, int pageCount) {
+    const QVariant page = tolva::test::sqliteScalar(
+        path, "SELECT pageno FROM dbstat WHERE name = 'Data' AND pagetype = 'leaf' ORDER BY pageno "
+              "LIMIT 1 OFFSET (SELECT count(*) / 2 FROM dbstat WHERE name = 'Data' AND pagetype = 'leaf')");
+    return page.isValid() ? page.toInt() : pageCount / 2;
+}
+
+void damagePage(const QString& path, int page) {
+    const int pageSize = tolva::test::sqliteScalar(path, "PRAGMA page_size").toInt();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(qint64(page - 1) * pageSize));
+    QByteArray junk(pageSize, '\0');
+    for (int i = 0; i < pageSize; ++i)
+        junk[i] = char((i * 91 + 7) & 0xff);
+    f.write(junk);
+}
+
+} // namespace
+
+class TestCompactRepair : public QObject {
+    Q_OBJECT
+private slots:
+    void compactRefusesAnExistingDestination_data();
+    void compactRefusesAnExistingDestination();
+    void compactWritesAFullCopy();
+    void compactOfABadSourceLeavesNoDestination_data();
+    void compactOfABadSourceLeavesNoDestination();
+    void repairKeepsWhatItCanOfADamagedPage();
+    void repairOfAHealthyFileKeepsEverything();
+    void repairLeavesUnreadableFilesAlone_data();
+    void repairLeavesUnreadableFilesAlone();
+};
+
+void TestCompactRepair::compactRefusesAnExistingDestination_data() {
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("a file") << false;
+    QTest::newRow("a folder") << true;
+}
+
+void TestCompactRepair::compactRefusesAnExistingDestination() {
+    QFETCH(bool, folder);
+    tolva::test::TempFolder tmp;
+    const QString source = tmp.file("roster.mdb");
+    const QString target = tmp.file("rosttemp.mdb");
+    addNames(*makeEngineDatabase(source), {"A"});
+    if (folder)
+        QVERIFY(QDir().mkpath(target));
+    else
+        writeFile(target, "old copy");
+    QCOMPARE(codeOf([&] { Database::compact(source, target); }), Error::Code::FileExists);
+    if (folder)
+        QVERIFY(QFileInfo(target).isDir());
+    else
+        QCOMPARE(readAll(target), QByteArray("old copy"));
+}
+
+void TestCompactRepair::compactWritesAFullCopy() {
+    tolva::test::TempFolder tmp;
+    // A quote in the name: the path travels as a bound parameter.
+    const QString source = tmp.file("it's roster.mdb");
+    const QString target = tmp.file("it's \"copy\".mdb");
+    {
+        auto database = makeEngineDatabase(source);
+        addNames(*database, {"B", "A", "C"});
+        auto rs = database->openRecordset("Data");
+        rs->moveLast();
+        rs->deleteRow(); // the counter stays above the deleted ID
+    }
+    const QByteArray before = readAll(source);
+    Database::compact(source, target);
+    QCOMPARE(readAll(source), before);
+
+    auto copy = Database::open(target);
+    QCOMPARE(copy->quickCheck(), QStringLiteral("ok"));
+    QCOMPARE(tolva::test::walk(*copy->openRecordset("Data")), QStringList({"A", "B"}));
+    QCOMPARE(copy->queryDefNames(), QStringList({"REFER", "TolvaIT"}));
+    QCOMPARE(copy->tableDef("Data").indexes.size(), size_t(9));
+    auto rs = copy->openRecordset("Data");
+    rs->addNew();
+    QCOMPARE(rs->value("ID").toLongLong(), 4);
+}
+
+void TestCompactRepair::compactOfABadSourceLeavesNoDestination_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("code");
+    QTest::newRow("missing source") << QByteArray() << int(Error::Code::FileNotFound);
+    QTest::newRow("garbage source") << QByteArray(5000, 'x') << int(Error::Code::NotADatabase);
+}
+
+void TestCompactRepair::compactOfABadSourceLeavesNoDestination() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, code);
+    tolva::test::TempFolder tmp;
+    const QString source = tmp.file("roster.mdb");
+    if (!bytes.isEmpty())
+        writeFile(source, bytes);
+    QCOMPARE(int(codeOf([&] { Database::compact(source, tmp.file("rosttemp.mdb")); })), code);
+    QVERIFY(!QFileInfo::exists(tmp.file("rosttemp.mdb")));
+}
+
+void TestCompactRepair::repairKeepsWhatItCanOfADamagedPage() {
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    const int rows = 2000;
+    makeBigFile(path, rows);
+    const int pages = tolva::test::sqliteScalar(path, "PRAGMA page_count").toInt();
+    QVERIFY(pages > 50);
+    damagePage(path, middleDataPage(path, pages));
+    {
+        auto damaged = Database::open(path);
+        QVERIFY(damaged->quickCheck() != QLatin1String("ok"));
+        QVERIFY(codeOf([&] {
+                    tolva::test::walk(*damaged->openRecordset("Data", RecordsetType::Snapshot));
+                }) != Error::Code(-1));
+    }
+
+    Database::repair(path);
+
+    auto repaired = Database::open(path);
+    QCOMPARE(repaired->quickCheck(), QStringLiteral("ok"));
+    const int kept = countOf(path);
+    QVERIFY2(kept < rows && kept > rows * 9 / 10, qPrintable(QString::number(kept)));
+    // Rows on both sides of the damage survive.
+    QCOMPARE(tolva::test::sqliteScalar(path, "SELECT min(ID) FROM Data").toInt(), 1);
+    QCOMPARE(tolva::test::sqliteScalar(path, "SELECT max(ID) FROM Data").toInt(), rows);
+    QCOMPARE(repaired->queryDefNames(), QStringList({"REFER", "TolvaIT"}));
+    QCOMPARE(repaired->tableDef("Data").indexes.size(), size_t(9));
+    auto rs = repaired->openRecordset("Data");
+    QCOMPARE(rs->recordCount(), kept);
+    rs->addNew();
+    QCOMPARE(rs->value("ID").toLongLong(), rows + 1);
+    QVERIFY(!QFileInfo::exists(path + ".rebuild"));
+}
+
+void TestCompactRepair::repairOfAHealthyFileKeepsEverything() {
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    {
+        auto database = makeEngineDatabase(path);
+        addNames(*database, {"B,b", "A,a", "C,"});
+    }
+    Database::repair(path);
+    auto database = Database::open(path);
+    QCOMPARE(tolva::test::walk(*database->openRecordset("Data"), "FIRST_NAME"), QStringList({"a", "b", ""}));
+    QCOMPARE(tolva::test::sqliteScalar(path, "SELECT typeof(FIRST_NAME) FROM Data WHERE LAST_NAME = 'C'")
+                 .toString(),
+             QStringLiteral("text"));
+}
+
+void TestCompactRepair::repairLeavesUnreadableFilesAlone_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    QTest::newRow("garbage") << "garbage" << int(Error::Code::NotADatabase);
+    QTest::newRow("zero bytes") << "empty" << int(Error::Code::NotADatabase);
+    QTest::newRow("a folder") << "folder" << int(Error::Code::NotADatabase);
+    QTest::newRow("missing") << "missing" << int(Error::Code::FileNotFound);
+}
+
+void TestCompactRepair::repairLeavesUnreadableFilesAlone() {
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    if (kind == "garbage")
+        writeFile(path, QByteArray(10000, '\x5a'));
+    else if (kind == "empty")
+        writeFile(path, {});
+    else if (kind == "folder")
+        QVERIFY(QDir().mkpath(path));
+    const QByteArray before = readAll(path);
+    QCOMPARE(int(codeOf([&] { Database::repair(path); })), code);
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(QFileInfo(path).isDir(), kind == "folder");
+    QCOMPARE(QFileInfo::exists(path), kind != "missing");
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(),
+             kind == "missing" ? 0 : 1);
+}
+
+QTEST_GUILESS_MAIN(TestCompactRepair)
+#include "test_compactrepair.moc"

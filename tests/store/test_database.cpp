@@ -1,0 +1,361 @@
+#include "enginefixture.h"
+
+#include "base/error.h"
+#include "store/engine/connection.h"
+#include "store/engine/database.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace tolva;
+using namespace tolva::db;
+using tolva::test::addNames;
+using tolva::test::makeEngineDatabase;
+using tolva::test::walk;
+
+namespace {
+
+Error::Code codeOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.code();
+    }
+    return Error::Code(-1);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A real database file of several pages.
+QByteArray realDatabaseBytes(const QString& folder) {
+    const QString path = folder + "/real.mdb";
+    {
+        auto database = makeEngineDatabase(path);
+        QStringList names;
+        for (int i = 0; i < 300; ++i)
+            names << QStringLiteral("Person number %1,First name %1").arg(i);
+        addNames(*database, names);
+    }
+    return readAll(path);
+}
+
+int countOf(const QString& path) {
+    return tolva::test::sqliteScalar(path, "SELECT count(*) FROM Data").toInt();
+}
+
+} // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void openRefusesWhatIsNotADatabase_data();
+    void openRefusesWhatIsNotADatabase();
+    void openRefusesAnUnreadableFile();
+    void createRefusesAnExistingFile();
+    void tableDefComesBackAsAppended();
+    void appendTableDefRefusesBadDefinitions_data();
+    void appendTableDefRefusesBadDefinitions();
+    void fileItselfEnforcesSizesKeysAndZeroLength_data();
+    void fileItselfEnforcesSizesKeysAndZeroLength();
+    void stockShellReadsAndAddsRows();
+    void connectionsJournalAndSyncForDurability();
+    void readOnlyConnectionCannotWrite();
+    void openRecordsetResolvesNamesAndText();
+    void failedCommitRollsBackAndRaises();
+    void changeStampFollowsCommits();
+    void quickCheckReportsOk();
+};
+
+void TestDatabase::openRefusesWhatIsNotADatabase_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    QTest::newRow("missing file") << "missing" << int(Error::Code::FileNotFound);
+    QTest::newRow("folder named roster.mdb") << "folder" << int(Error::Code::NotADatabase);
+    QTest::newRow("zero bytes") << "empty" << int(Error::Code::NotADatabase);
+    QTest::newRow("garbage bytes") << "garbage" << int(Error::Code::NotADatabase);
+    QTest::newRow("header then garbage") << "header" << int(Error::Code::NotADatabase);
+    QTest::newRow("truncated after two pages") << "truncated" << int(Error::Code::NotADatabase);
+}
+
+void TestDatabase::openRefusesWhatIsNotADatabase() {
+    QFETCH(QString, kind);
+    QFETCH(int, code);
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "empty") {
+        writeFile(path, {});
+    } else if (kind == "garbage") {
+        QByteArray junk;
+        for (int i = 0; i < 8192; ++i)
+            junk.append(char((i * 37 + 11) & 0xff));
+        writeFile(path, junk);
+    } else if (kind == "header") {
+        QByteArray bytes = realDatabaseBytes(tmp.path());
+        for (int i = 100; i < bytes.size(); ++i)
+            bytes[i] = char((i * 37 + 11) & 0xff);
+        writeFile(path, bytes);
+    } else if (kind == "truncated") {
+        const QByteArray bytes = realDatabaseBytes(tmp.path());
+        QVERIFY(bytes.size() > 4 * 4096);
+        writeFile(path, bytes.left(2 * 4096));
+    }
+    const QByteArray before = readAll(path);
+    for (bool readOnly : {true, false}) {
+        QCOMPARE(int(codeOf([&] { Database::open(path, false, readOnly); })), code);
+        QCOMPARE(readAll(path), before);
+    }
+    if (kind == "missing")
+        QVERIFY(!QFileInfo::exists(path)); // nothing created
+    QVERIFY(!QFileInfo::exists(path + "-journal"));
+}
+
+void TestDatabase::openRefusesAnUnreadableFile() {
+    if (::geteuid() == 0)
+        QSKIP("root reads every file whatever its permissions");
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    makeEngineDatabase(path);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    const Error::Code code = codeOf([&] { Database::open(path, false, true); });
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QVERIFY(code == Error::Code::NotADatabase || code == Error::Code::Io);
+}
+
+void TestDatabase::createRefusesAnExistingFile() {
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    writeFile(path, "keep me");
+    QCOMPARE(codeOf([&] { Database::create(path); }), Error::Code::FileExists);
+    QCOMPARE(readAll(path), QByteArray("keep me"));
+    QCOMPARE(codeOf([&] { Database::create(tmp.file("no/such/folder/x.mdb")); }), Error::Code::Io);
+}
+
+void TestDatabase::tableDefComesBackAsAppended() {
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    makeEngineDatabase(path);
+    auto database = Database::open(path);
+    QCOMPARE(database->tableNames(), QStringList({"Data"}));
+    QCOMPARE(database->queryDefNames(), QStringList({"REFER", "TolvaIT"}));
+    QCOMPARE(database->queryDef("refer").sql(), people::kReferSql);
+
+    const TableDef expected = people::dataTableDef();
+    const TableDef got = database->tableDef("dAtA");
+    QCOMPARE(got.name, QStringLiteral("Data"));
+    QCOMPARE(got.fields.size(), expected.fields.size());
+    for (size_t i = 0; i < got.fields.size(); ++i) {
+        QCOMPARE(got.fields[i].name, expected.fields[i].name);
+        QCOMPARE(got.fields[i].type, expected.fields[i].type);
+        QCOMPARE(got.fields[i].size, expected.fields[i].size);
+        QCOMPARE(got.fields[i].attributes, expected.fields[i].attributes);
+        QCOMPARE(got.fields[i].allowZeroLength, expected.fields[i].allowZeroLength);
+    }
+    QCOMPARE(got.indexes.size(), expected.indexes.size());
+    for (size_t i = 0; i < got.indexes.size(); ++i) {
+        QCOMPARE(got.indexes[i].name, expected.indexes[i].name);
+        QCOMPARE(got.indexes[i].fields, expected.indexes[i].fields);
+        QCOMPARE(got.indexes[i].primary, expected.indexes[i].primary);
+        QCOMPARE(got.indexes[i].unique, expected.indexes[i].unique);
+    }
+    // The indexes are real SQLite indexes under the same names.
+    QCOMPARE(tolva::test::sqliteScalar(path, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                             "tbl_name = 'Data' AND sql IS NOT NULL")
+                 .toInt(),
+             9);
+    QCOMPARE(codeOf([&] { database->tableDef("Nothing"); }), Error::Code::NotFound);
+}
+
+void TestDatabase::appendTableDefRefusesBadDefinitions_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("table exists, other case") << "exists";
+    QTest::newRow("index on a missing field") << "indexField";
+    QTest::newRow("field named twice") << "twice";
+    QTest::newRow("text wider than 255") << "wide";
+    QTest::newRow("auto-increment text") << "autoText";
+}
+
+void TestDatabase::appendTableDefRefusesBadDefinitions() {
+    QFETCH(QString, fault);
+    tolva::test::TempFolder tmp;
+    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
+    TableDef def{"Other", {FieldDef{"A", FieldType::Text, 10, 0, true}}, {}};
+    if (fault == "exists")
+        def.name = "DATA";
+    else if (fault == "indexField")
+        def.indexes.push_back(IndexDef{"ix", {"B"}, false, false});
+    else if (fault == "twice")
+        def.fields.push_back(FieldDef{"a", FieldType::Long, 0, 0, false});
+    else if (fault == "wide")
+        def.fields[0].size = 256;
+    else if (fault == "autoText")
+        def.fields[0].attributes = kAutoIncrField;
+    QVERIFY(codeOf([&] { database->appendTableDef(def); }) != Error::Code(-1));
+    // Nothing of a refused definition is left behind.
+    QCOMPARE(database->tableNames(), QStringList({"Data"}));
+}
+
+void TestDatabase::fileItselfEnforcesSizesKeysAndZeroLength_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("25 characters fit")
+        << "INSERT INTO T(K, N) VALUES('k1', '" + QString(25, 'x') + "')" << true;
+    QTest::newRow("26 characters do not")
+        << "INSERT INTO T(K, N) VALUES('k1', '" + QString(26, 'x') + "')" << false;
+    QTest::newRow("key field may not be null") << "INSERT INTO T(N) VALUES('n')" << false;
+    QTest::newRow("zero length refused where not allowed") << "INSERT INTO T(K, Z) VALUES('k1', '')" << false;
+    QTest::newRow("zero length kept where allowed") << "INSERT INTO T(K, N) VALUES('k1', '')" << true;
+    QTest::newRow("unique key ignores case")
+        << "INSERT INTO T(K) VALUES('a'); INSERT INTO T(K) VALUES('A')" << false;
+}
+
+void TestDatabase::fileItselfEnforcesSizesKeysAndZeroLength() {
+    QFETCH(QString, sql);
+    QFETCH(bool, accepted);
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("t.mdb");
+    {
+        auto database = Database::create(path);
+        database->appendTableDef(TableDef{"T",
+                                          {FieldDef{"K", FieldType::Text, 10, 0, true},
+                                           FieldDef{"N", FieldType::Text, 25, 0, true},
+                                           FieldDef{"Z", FieldType::Text, 10, 0, false}},
+                                          {IndexDef{"PrimaryKey", {"k"}, true, true}}});
+    }
+    sqlite3* h = nullptr;
+    QCOMPARE(sqlite3_open(path.toUtf8().constData(), &h), SQLITE_OK);
+    const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+    QCOMPARE(rc == SQLITE_OK, accepted);
+}
+
+void TestDatabase::stockShellReadsAndAddsRows() {
+    const QString shell = QStandardPaths::findExecutable("sqlite3", {"/usr/bin"});
+    if (shell.isEmpty())
+        QSKIP("/usr/bin/sqlite3 is not installed");
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    {
+        auto database = makeEngineDatabase(path);
+        addNames(*database, {"baker", "Adams"});
+    }
+    QProcess p;
+    p.start(shell, {"-bail", path});
+    QVERIFY(p.waitForStarted());
+    QStringList script;
+    for (const char* t : {"Data", "tolva_fields", "tolva_indexes", "tolva_queries", "tolva_properties"})
+        script << QStringLiteral("SELECT count(*) FROM %1;").arg(t);
+    script << "INSERT INTO Data(LAST_NAME) VALUES('X');"
+           << "SELECT group_concat(LAST_NAME, '|') FROM (SELECT LAST_NAME FROM Data ORDER BY LAST_NAME);";
+    p.write(script.join('\n').toUtf8() + '\n');
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(30000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(p.exitCode() == 0, qPrintable(QString::fromUtf8(p.readAllStandardError())));
+    QVERIFY2(out.contains("Adams|baker|X"), qPrintable(out));
+
+    auto database = Database::open(path);
+    auto rs = database->openRecordset("Data");
+    QCOMPARE(walk(*rs), QStringList({"Adams", "baker", "X"}));
+    rs->moveLast();
+    QCOMPARE(rs->value("ID").toLongLong(), 3);
+    rs->addNew();
+    QCOMPARE(rs->value("ID").toLongLong(), 4);
+}
+
+void TestDatabase::connectionsJournalAndSyncForDurability() {
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    makeEngineDatabase(path);
+    for (bool readOnly : {false, true}) {
+        auto database = Database::open(path, false, readOnly);
+        Connection& c = database->connection();
+        QCOMPARE(c.scalar("PRAGMA journal_mode").toString(), QStringLiteral("delete"));
+        QCOMPARE(c.scalar("PRAGMA synchronous").toInt(), 2); // FULL
+        QVERIFY(c.scalar("PRAGMA busy_timeout").toInt() > 0);
+    }
+}
+
+void TestDatabase::readOnlyConnectionCannotWrite() {
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    makeEngineDatabase(path);
+    auto database = Database::open(path, false, true);
+    QVERIFY(database->isReadOnly());
+    QCOMPARE(sqlite3_db_readonly(database->handle(), "main"), 1);
+    QVERIFY(codeOf([&] { database->createQueryDef("Q", "SELECT * FROM Data"); }) != Error::Code(-1));
+}
+
+void TestDatabase::openRecordsetResolvesNamesAndText() {
+    tolva::test::TempFolder tmp;
+    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
+    addNames(*database, {"Adams,Ann"});
+    QCOMPARE(database->openRecordset("data")->fieldCount(), 17);
+    QCOMPARE(database->openRecordset("refer")->fieldCount(), 2);
+    QCOMPARE(database->openRecordset("SELECT Data.FIRST_NAME FROM Data;")->value(0).toString(),
+             QStringLiteral("Ann"));
+    QCOMPARE(codeOf([&] { database->openRecordset("Nothing"); }), Error::Code::NotFound);
+    QCOMPARE(codeOf([&] { database->openRecordset("tolvait"); }),
+             Error::Code::Engine); // its parameter has no value
+    QCOMPARE(codeOf([&] { database->openRecordset("DELETE FROM Data"); }), Error::Code::Untranslatable);
+    QCOMPARE(database->openRecordset("Data")->recordCount(), 1);
+}
+
+void TestDatabase::failedCommitRollsBackAndRaises() {
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    auto database = makeEngineDatabase(path);
+    addNames(*database, {"A", "B"});
+    sqlite3_busy_timeout(database->handle(), 10);
+    auto reader = Database::open(path, false, true);
+    database->beginTrans();
+    addNames(*database, {"C"});
+    {
+        // A reader in the middle of its rows keeps the commit from finishing.
+        auto streaming = reader->openRecordset("Data", RecordsetType::Snapshot, kForwardOnly);
+        QVERIFY(!streaming->eof());
+        QVERIFY(codeOf([&] { database->commitTrans(); }) != Error::Code(-1));
+    }
+    QVERIFY(!database->inTransaction());
+    QCOMPARE(countOf(path), 2);
+}
+
+void TestDatabase::changeStampFollowsCommits() {
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    auto database = makeEngineDatabase(path);
+    const quint64 start = database->changeStamp();
+    QCOMPARE(database->changeStamp(), start);
+    addNames(*database, {"A"});
+    const quint64 afterOwn = database->changeStamp();
+    QVERIFY(afterOwn != start);
+    {
+        auto other = Database::open(path);
+        addNames(*other, {"B"});
+    }
+    QVERIFY(database->changeStamp() != afterOwn);
+}
+
+void TestDatabase::quickCheckReportsOk() {
+    tolva::test::TempFolder tmp;
+    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
+    addNames(*database, {"A"});
+    QCOMPARE(database->quickCheck(), QStringLiteral("ok"));
+}
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "test_database.moc"
