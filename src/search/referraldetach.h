@@ -10,9 +10,12 @@ class Recordset;
 
 namespace tolva::search {
 
-// The people a person referred, by the person's ID given as parameter id.
+// The people a person referred, by the person's ID given as a parameter.
+// The parameter may not be called [id]: names match without regard to case,
+// so [id] would be the field ID and the query would find the people who
+// name themselves.
 inline const QString kReferredBySql =
-    QStringLiteral("SELECT DISTINCTROW Data.REFERRED From Data WHERE ((Data.REFERRED=[id]));");
+    QStringLiteral("SELECT DISTINCTROW Data.REFERRED From Data WHERE ((Data.REFERRED=[RemovedID]));");
 
 // Sets REFERRED to 0 for everyone who names id as their referrer and
 // returns how many rows changed. Runs in whatever transaction db has open.

@@ -1,0 +1,112 @@
+#include "base/error.h"
+#include "peoplefile.h"
+#include "search/findlistmodel.h"
+#include "support/tempfolder.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tolva;
+using people::Field;
+
+// The find window's list query and model on a real people file.
+class TestFindList : public QObject {
+    Q_OBJECT
+
+    QStringList listed(search::FindListModel& model) {
+        QStringList out;
+        for (int row = 0; row < model.rowCount(); ++row)
+            out << model.data(model.index(row)).toString();
+        return out;
+    }
+
+    void addPeople(test::PeopleFile& file) {
+        file.add({{people::LAST_NAME, "Smith"},
+                  {people::FIRST_NAME, "John"},
+                  {people::COMPANY, "Acme"},
+                  {people::PHONE, "(555) 123-4567"}});
+        file.add({{people::LAST_NAME, "smithers"}, {people::FIRST_NAME, "anna"}});
+        file.add({{people::LAST_NAME, "Jones"},
+                  {people::FIRST_NAME, "Mary"},
+                  {people::COMPANY, "Blacksmith Inc"}});
+        file.add({{people::LAST_NAME, "Brown"}, {people::FIRST_NAME, "Smitty"}});
+        file.add({{people::LAST_NAME, "O'Neil"}, {people::FIRST_NAME, "Pat"}, {people::COMPANY, "Irish Co"}});
+        file.add({{people::LAST_NAME, ""}, {people::PHONE, "555-0199"}});
+        file.add({{people::LAST_NAME, "Zed"}, {people::CITY, "Smithville"}, {people::NOTES, "smith"}});
+    }
+
+private slots:
+    void listsByPrefix_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList smi{"Brown, Smitty : ", "Smith, John : Acme", "smithers, anna : "};
+        QTest::newRow("lower case prefix of first and last names, not inside a company") << "smi" << smi;
+        QTest::newRow("upper case finds the same") << "SMI" << smi;
+        QTest::newRow("apostrophe in a name") << "o'neil" << QStringList{"O'Neil, Pat : Irish Co"};
+        QTest::newRow("company prefix") << "irish" << QStringList{"O'Neil, Pat : Irish Co"};
+        QTest::newRow("phone prefix") << "(555) 123" << QStringList{"Smith, John : Acme"};
+        QTest::newRow("phone only: empty names and company") << "555-01" << QStringList{",  : "};
+        QTest::newRow("question mark is any one character")
+            << "sm?th" << QStringList{"Smith, John : Acme", "smithers, anna : "};
+        QTest::newRow("number sign is any one digit") << "5#5-0" << QStringList{",  : "};
+        QTest::newRow("fields outside the four are not searched") << "smithville" << QStringList{};
+        QTest::newRow("nobody") << "qqq" << QStringList{};
+    }
+    void listsByPrefix() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        test::TempFolder folder;
+        test::PeopleFile file(folder.path());
+        addPeople(file);
+        auto db = db::Database::open(file.path(), false, true);
+        search::FindListModel model;
+        model.refill(*db, text);
+        QCOMPARE(listed(model), expected);
+    }
+
+    void emptyTextListsEveryoneInNameOrder() {
+        test::TempFolder folder;
+        test::PeopleFile file(folder.path());
+        addPeople(file);
+        auto db = db::Database::open(file.path(), false, true);
+        search::FindListModel model;
+        model.refill(*db, QString());
+        QCOMPARE(listed(model), (QStringList{",  : ", "Brown, Smitty : ", "Jones, Mary : Blacksmith Inc",
+                                             "O'Neil, Pat : Irish Co", "Smith, John : Acme",
+                                             "smithers, anna : ", "Zed,  : "}));
+    }
+
+    void rowsCarryThePersonsId() {
+        test::TempFolder folder;
+        test::PeopleFile file(folder.path());
+        file.add({{people::LAST_NAME, "Adams"}});
+        const qint64 baker = file.add({{people::LAST_NAME, "Baker"}});
+        auto db = db::Database::open(file.path(), false, true);
+        search::FindListModel model;
+        model.refill(*db, "bak");
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.idAt(0), baker);
+        QCOMPARE(model.data(model.index(0), search::FindListModel::IdRole).toLongLong(), baker);
+    }
+
+    void rejectedPatternLeavesTheRows() {
+        test::TempFolder folder;
+        test::PeopleFile file(folder.path());
+        addPeople(file);
+        auto db = db::Database::open(file.path(), false, true);
+        search::FindListModel model;
+        model.refill(*db, "smi");
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        try {
+            model.refill(*db, "smi[th");
+            QFAIL("an unclosed [ was accepted");
+        } catch (const Error& e) {
+            QCOMPARE(e.code(), Error::Code::BadPattern);
+        }
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(model.rowCount(), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFindList)
+#include "test_findlist.moc"

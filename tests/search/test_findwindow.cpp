@@ -1,0 +1,248 @@
+#include "mainwindowrig.h"
+#include "search/ui/findwindow.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QSignalSpy>
+
+using namespace tolva;
+
+// The find window on a real people file, with the real main window behind.
+class TestFindWindow : public QObject {
+    Q_OBJECT
+
+    struct Ids {
+        qint64 smith, smithers, jones, oneil, phoneOnly, seven;
+    };
+
+    static Ids addPeople(test::PeopleFile& f) {
+        Ids ids{};
+        ids.smith = f.add({{people::LAST_NAME, "Smith"},
+                           {people::FIRST_NAME, "John"},
+                           {people::COMPANY, "Acme"},
+                           {people::PHONE, "(555) 123-4567"}});
+        ids.smithers = f.add({{people::LAST_NAME, "smithers"}, {people::FIRST_NAME, "anna"}});
+        ids.jones = f.add({{people::LAST_NAME, "Jones"}, {people::COMPANY, "Blacksmith Inc"}});
+        ids.oneil = f.add({{people::LAST_NAME, "O'Neil"}, {people::FIRST_NAME, "Pat"}});
+        ids.phoneOnly = f.add({{people::LAST_NAME, ""}, {people::PHONE, "555-0199"}});
+        ids.seven = f.add({{people::LAST_NAME, "Short"}, {people::PHONE, "123-4567"}});
+        return ids;
+    }
+
+    static QStringList listed(FrmFind& find) {
+        QStringList out;
+        for (int row = 0; row < find.model().rowCount(); ++row)
+            out << find.model().textAt(row);
+        return out;
+    }
+
+    // As the start-up leaves them: the main window open and the find window
+    // loaded hidden; then the menu command that opens the find window.
+    static FrmFind& openFind(test::MainWindowRig& rig) {
+        rig.open();
+        FrmFind::load(rig.app);
+        rig.w().menuItem("mfindme")->trigger();
+        FrmFind* find = FrmFind::loaded(rig.app);
+        if (!find)
+            qFatal("the menu command did not open the find window");
+        if (!QTest::qWaitForWindowActive(find))
+            qWarning("the find window did not become active");
+        return *find;
+    }
+
+    static void search(FrmFind& find, const QString& text) {
+        find.Text1()->setFocus();
+        find.Text1()->selectAll();
+        QTest::keyClicks(find.Text1(), text);
+        QTest::keyClick(find.Text1(), Qt::Key_Return);
+    }
+
+    // A click on the row showing text.
+    static void clickRow(FrmFind& find, const QString& text) {
+        const int row = listed(find).indexOf(text);
+        QVERIFY2(row >= 0, qPrintable(text));
+        const QModelIndex index = find.model().index(row);
+        QListView* list = find.DBList1();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    }
+
+private slots:
+    void menuCommandSwapsTheWindows() {
+        test::MainWindowRig rig;
+        addPeople(rig.file);
+        FrmFind& find = openFind(rig);
+        QVERIFY(find.isVisible());
+        QVERIFY(!rig.w().isVisible());
+        QCOMPARE(find.windowTitle(), QString("Tolva people"));
+        QVERIFY(find.Text1()->hasFocus());
+        QCOMPARE(find.Text1()->text(), QString());
+        QCOMPARE(rig.app.PendingFindId, -1);
+        QCOMPARE(find.model().rowCount(), 6);
+        QCOMPARE(find.DBList1()->objectName(), QString("DBList1"));
+        QCOMPARE(find.DBList1()->font().family(), QString("Arial"));
+        QCOMPARE(find.DBList1()->font().pointSize(), 9);
+        const QRect screen = find.screen()->geometry();
+        QVERIFY(qAbs(find.frameGeometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(find.frameGeometry().center().y() - screen.center().y()) <= 1);
+        QCOMPARE(rig.prompts.waitDepth, 0);
+    }
+
+    void searchesByPrefix_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("boxAfter");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList smi{"Smith, John : Acme", "smithers, anna : "};
+        QTest::newRow("smi: names that begin with it, not a company containing it") << "smi"
+                                                                                    << "smi" << smi;
+        QTest::newRow("SMI: letter case ignored") << "SMI"
+                                                  << "SMI" << smi;
+        QTest::newRow("apostrophe") << "O'Neil"
+                                    << "O'Neil" << QStringList{"O'Neil, Pat : "};
+        QTest::newRow("ten digits become the phone form and find it")
+            << "5551234567"
+            << "(555) 123-4567" << QStringList{"Smith, John : Acme"};
+        QTest::newRow("seven digits find only the seven-digit form")
+            << "1234567"
+            << "123-4567" << QStringList{"Short,  : "};
+        QTest::newRow("only a phone: empty names and company") << "555-01"
+                                                               << "555-01" << QStringList{",  : "};
+        QTest::newRow("eleven digits stay as typed") << "15551234567"
+                                                     << "15551234567" << QStringList{};
+    }
+    void searchesByPrefix() {
+        QFETCH(QString, typed);
+        QFETCH(QString, boxAfter);
+        QFETCH(QStringList, expected);
+        test::MainWindowRig rig;
+        addPeople(rig.file);
+        FrmFind& find = openFind(rig);
+        search(find, typed);
+        QCOMPARE(find.Text1()->text(), boxAfter);
+        QCOMPARE(listed(find), expected);
+        QVERIFY(!find.FindTextChanged());
+    }
+
+    void searchesOnlyWhenTheTextChanged() {
+        test::MainWindowRig rig;
+        addPeople(rig.file);
+        FrmFind& find = openFind(rig);
+        QSignalSpy refills(&find.model(), &QAbstractItemModel::modelReset);
+        search(find, "smi");
+        QCOMPARE(refills.count(), 1);
+        QTest::keyClick(find.Text1(), Qt::Key_Return);
+        QCOMPARE(refills.count(), 1);
+        QTest::mouseClick(find.Picture1(), Qt::LeftButton);
+        QCOMPARE(refills.count(), 1);
+        // A changed text is searched by Picture1 too.
+        QTest::keyClick(find.Text1(), Qt::Key_Backspace);
+        QTest::keyClick(find.Text1(), Qt::Key_Backspace);
+        QTest::mouseClick(find.Picture1(), Qt::LeftButton);
+        QCOMPARE(refills.count(), 2);
+        QCOMPARE(listed(find).size(), 3);
+    }
+
+    void leavingTheBoxSearches() {
+        test::MainWindowRig rig;
+        addPeople(rig.file);
+        FrmFind& find = openFind(rig);
+        find.Text1()->setFocus();
+        QTest::keyClicks(find.Text1(), "jon");
+        QCOMPARE(find.model().rowCount(), 6);
+        QTest::keyClick(find.Text1(), Qt::Key_Tab);
+        QVERIFY(find.DBList1()->hasFocus());
+        QCOMPARE(listed(find), QStringList{"Jones,  : Blacksmith Inc"});
+        // Emptying the box and leaving it lists everyone again.
+        find.Text1()->setFocus();
+        find.Text1()->clear();
+        QTest::keyClick(find.Text1(), Qt::Key_Tab);
+        QCOMPARE(find.model().rowCount(), 6);
+    }
+
+    void rejectedPatternLeavesTheList() {
+        test::MainWindowRig rig;
+        addPeople(rig.file);
+        FrmFind& find = openFind(rig);
+        search(find, "smi");
+        search(find, "smi[");
+        QCOMPARE(listed(find), (QStringList{"Smith, John : Acme", "smithers, anna : "}));
+        QVERIFY(find.isVisible());
+        QVERIFY(rig.prompts.messages.isEmpty());
+    }
+
+    void choosingHandsThePersonOver() {
+        test::MainWindowRig rig;
+        const Ids ids = addPeople(rig.file);
+        rig.file.add({{people::LAST_NAME, "Zed"}, {people::NOTES, "knows smith"}});
+        FrmFind& find = openFind(rig);
+        QPointer<FrmFind> guard(&find);
+        search(find, "smi");
+        clickRow(find, "smithers, anna : ");
+
+        QVERIFY(!FrmFind::loaded(rig.app));
+        QTRY_VERIFY(guard.isNull());
+        FrmEdit& w = rig.w();
+        QVERIFY(w.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(rig.app.PendingFindId, -1);
+        QCOMPARE(rig.app.PendingFindText, QString("smi"));
+        QCOMPARE(rig.currentId(), ids.smithers);
+        QCOMPARE(w.TolvaBox()->text(), QString("smi"));
+        // Everyone whose nine searched fields contain smi: Smith, smithers,
+        // Jones (Blacksmith) and Zed (notes).
+        QCOMPARE(w.state().GroupCount, 4);
+        QCOMPARE(w.state().CurrentGroup, QString("**SMI**"));
+    }
+
+    void leavingWithoutChoosing_data() {
+        QTest::addColumn<bool>("byCloseBox");
+        QTest::newRow("Picture6") << false;
+        QTest::newRow("close box") << true;
+    }
+    void leavingWithoutChoosing() {
+        QFETCH(bool, byCloseBox);
+        test::MainWindowRig rig;
+        addPeople(rig.file);
+        FrmFind& find = openFind(rig);
+        const qint64 before = rig.currentId();
+        search(find, "jon");
+        if (byCloseBox)
+            find.close();
+        else
+            QTest::mouseClick(find.Picture6(), Qt::LeftButton);
+        QVERIFY(!FrmFind::loaded(rig.app));
+        FrmEdit& w = rig.w();
+        QVERIFY(w.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(rig.app.PendingFindId, -1);
+        QCOMPARE(rig.currentId(), before);
+        QCOMPARE(w.state().CurrentGroup, QString("*"));
+    }
+
+    void dataMoveKeepsTheMainWindowHidden() {
+        test::MainWindowRig rig;
+        addPeople(rig.file);
+        FrmFind& find = openFind(rig);
+        rig.app.DataMoveInProgress = true;
+        find.close();
+        QVERIFY(!FrmFind::loaded(rig.app));
+        QVERIFY(!rig.w().isVisible());
+    }
+
+    void reopenedWindowStartsAfresh() {
+        test::MainWindowRig rig;
+        addPeople(rig.file);
+        FrmFind& first = openFind(rig);
+        search(first, "smi");
+        QTest::mouseClick(first.Picture6(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(&rig.w()));
+        rig.w().menuItem("mfindme")->trigger();
+        FrmFind* again = FrmFind::loaded(rig.app);
+        QVERIFY(again);
+        QCOMPARE(again->Text1()->text(), QString());
+        QCOMPARE(again->model().rowCount(), 6);
+        QCOMPARE(rig.app.PendingFindId, -1);
+    }
+};
+
+QTEST_MAIN(TestFindWindow)
+#include "test_findwindow.moc"

@@ -1,0 +1,208 @@
+#include "mainwindowrig.h"
+#include "search/keyword.h"
+
+#include <QSignalSpy>
+
+using namespace tolva;
+
+// The keyword box of the main window, driven as the user drives it.
+class TestKeywordFilter : public QObject {
+    Q_OBJECT
+
+    static void addPeople(test::PeopleFile& f) {
+        f.add({{people::LAST_NAME, "Smith"}, {people::FIRST_NAME, "John"}});
+        f.add({{people::LAST_NAME, "Jones"}, {people::COMPANY, "Blacksmith Inc"}});
+        f.add({{people::LAST_NAME, "Brown"}, {people::NOTES, "met SMITH at the fair"}});
+        f.add({{people::LAST_NAME, "Green"},
+               {people::ADDR, "1 Smith St"},
+               {people::E_MAIL, "smith@example.com"}});
+        f.add({{people::LAST_NAME, "Smyth"}, {people::FIRST_NAME, "Ann"}, {people::CITY, "Boston"}});
+        f.add({{people::LAST_NAME, "White"}, {people::ZIP, "90210"}});
+        f.add({{people::LAST_NAME, "Black"}, {people::ZIP, "9021A"}});
+        f.add({{people::LAST_NAME, "Gray"}, {people::TITLE, "john smith fan"}});
+        f.add({{people::LAST_NAME, "Adams"}, {people::FIRST_NAME, "John"}, {people::COMPANY, "Smith & Co"}});
+    }
+    static constexpr int kEveryone = 9;
+
+    // Into the box, the text, then the key.
+    static void typeAndPress(FrmEdit& w, const QString& text, Qt::Key key = Qt::Key_Return) {
+        w.TolvaBox()->setFocus();
+        QVERIFY(w.TolvaBox()->hasFocus());
+        w.TolvaBox()->setText(text);
+        QTest::keyClick(w.TolvaBox(), key);
+    }
+
+    static void openFull(test::MainWindowRig& rig) {
+        addPeople(rig.file);
+        FrmEdit& w = rig.open();
+        w.Picture5_Click(); // the keyword row shows at full height
+    }
+
+private slots:
+    void filtersByWord_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("boxText");
+        QTest::addColumn<int>("groupCount");
+        QTest::newRow("lower-case word in any of the nine fields, not address or e-mail") << "smith"
+                                                                                          << "*SMITH*"
+                                                                                          << "SMITH" << 5;
+        QTest::newRow("mixed case") << "SmItH"
+                                    << "*SMITH*"
+                                    << "SMITH" << 5;
+        QTest::newRow("blanks around are removed") << "  smith  "
+                                                   << "*SMITH*"
+                                                   << "SMITH" << 5;
+        QTest::newRow("blanks inside stay: only the whole phrase") << "john smith"
+                                                                   << "*JOHN SMITH*"
+                                                                   << "JOHN SMITH" << 1;
+        QTest::newRow("question mark is any one character") << "sm?th"
+                                                            << "*SM?TH*"
+                                                            << "SM?TH" << 6;
+        QTest::newRow("number sign is any one digit") << "9021#"
+                                                      << "*9021#*"
+                                                      << "9021#" << 1;
+        QTest::newRow("blanks only: everyone with a value") << "   "
+                                                            << "**"
+                                                            << "" << kEveryone;
+        QTest::newRow("<all> is the whole table") << "<all>"
+                                                  << "*"
+                                                  << "<all>" << kEveryone;
+    }
+    void filtersByWord() {
+        QFETCH(QString, typed);
+        QFETCH(QString, group);
+        QFETCH(QString, boxText);
+        QFETCH(int, groupCount);
+        test::MainWindowRig rig;
+        openFull(rig);
+        FrmEdit& w = rig.w();
+        typeAndPress(w, typed);
+        QCOMPARE(w.state().CurrentGroup, group);
+        QCOMPARE(w.TolvaBox()->text(), boxText);
+        QCOMPARE(w.state().GroupCount, groupCount);
+        QCOMPARE(w.state().TotalCount, kEveryone);
+        QVERIFY(w.Text(3)->hasFocus());
+        QVERIFY(rig.prompts.messages.isEmpty());
+        QCOMPARE(rig.prompts.waitDepth, 0);
+    }
+
+    void enterOrSpaceRunsTheFilterOnce_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void enterOrSpaceRunsTheFilterOnce() {
+        QFETCH(int, key);
+        // What one call costs, measured on a window of its own.
+        int oneCall = 0;
+        {
+            test::MainWindowRig rig;
+            openFull(rig);
+            QSignalSpy shown(&rig.w().Data1(), &RecordBinding::currentChanged);
+            rig.w().reTOLVA("smith");
+            oneCall = shown.count();
+        }
+        test::MainWindowRig rig;
+        openFull(rig);
+        FrmEdit& w = rig.w();
+        QSignalSpy shown(&w.Data1(), &RecordBinding::currentChanged);
+        typeAndPress(w, "smith", Qt::Key(key));
+        QCOMPARE(shown.count(), oneCall);
+        QCOMPARE(w.state().CurrentGroup, QString("*SMITH*"));
+        QCOMPARE(w.TolvaBox()->text(), QString("SMITH"));
+        QCOMPARE(w.state().LastKeyword, QString("SMITH"));
+    }
+
+    void firstEmptyCallChangesNothing() {
+        test::MainWindowRig rig;
+        openFull(rig);
+        FrmEdit& w = rig.w();
+        w.TolvaBox()->setFocus();
+        QCOMPARE(w.TolvaBox()->text(), QString());
+        w.Text(1)->setFocus();
+        QCOMPARE(w.TolvaBox()->text(), QString());
+        QCOMPARE(w.state().CurrentGroup, QString("*"));
+        QCOMPARE(w.state().GroupCount, kEveryone);
+    }
+
+    void leavingEmptyAfterAWordShowsEveryone() {
+        test::MainWindowRig rig;
+        openFull(rig);
+        FrmEdit& w = rig.w();
+        typeAndPress(w, "smith");
+        QCOMPARE(w.state().GroupCount, 5);
+        w.TolvaBox()->setFocus();
+        QCOMPARE(w.TolvaBox()->text(), QString());
+        w.Text(1)->setFocus();
+        QCOMPARE(w.TolvaBox()->text(), QString("<all>"));
+        QCOMPARE(w.state().CurrentGroup, QString("*"));
+        QCOMPARE(w.state().GroupCount, kEveryone);
+    }
+
+    void doubleClickWritesAllAndWaitsForLeaving() {
+        test::MainWindowRig rig;
+        openFull(rig);
+        FrmEdit& w = rig.w();
+        typeAndPress(w, "smith");
+        QTest::mouseDClick(w.TolvaBox(), Qt::LeftButton);
+        QCOMPARE(w.TolvaBox()->text(), QString("<all>"));
+        QCOMPARE(w.state().CurrentGroup, QString("*SMITH*"));
+        w.Text(1)->setFocus();
+        QCOMPARE(w.state().CurrentGroup, QString("*"));
+        QCOMPARE(w.state().GroupCount, kEveryone);
+    }
+
+    void wordNobodyHasReturnsToEveryone() {
+        test::MainWindowRig rig;
+        openFull(rig);
+        FrmEdit& w = rig.w();
+        typeAndPress(w, "smith");
+        typeAndPress(w, " Zzq ");
+        QCOMPARE(rig.prompts.messages,
+                 QStringList{"No people were found for  Zzq \rTolva will return to showing all records now"});
+        QCOMPARE(w.TolvaBox()->text(), QString("<all>"));
+        QCOMPARE(w.state().CurrentGroup, QString("*"));
+        QCOMPARE(w.state().GroupCount, kEveryone);
+        QCOMPARE(w.state().TotalCount, kEveryone);
+        QVERIFY(!w.Text(2)->text().isEmpty());
+    }
+
+    void rejectedPatternKeepsTheGroup() {
+        test::MainWindowRig rig;
+        openFull(rig);
+        FrmEdit& w = rig.w();
+        typeAndPress(w, "smith");
+        const qint64 shown = rig.currentId();
+        typeAndPress(w, "ab[c");
+        const QString said = search::unsearchableWordMessage("ab[c");
+        QCOMPARE(rig.prompts.messages, QStringList{said});
+        QCOMPARE(w.state().CurrentGroup, QString("*SMITH*"));
+        QCOMPARE(w.state().GroupCount, 5);
+        QCOMPARE(w.TolvaBox()->text(), QString("SMITH"));
+        QCOMPARE(rig.currentId(), shown);
+        // The same word again is tried again, and refused again.
+        typeAndPress(w, "ab[c");
+        QCOMPARE(rig.prompts.messages, (QStringList{said, said}));
+        QCOMPARE(w.state().CurrentGroup, QString("*SMITH*"));
+        QCOMPARE(rig.prompts.waitDepth, 0);
+    }
+
+    void commandsSeeTheTypedWordWithoutLeaving() {
+        // The export, labels and telephone list call reTOLVA with the box's
+        // text before reading CurrentGroup.
+        test::MainWindowRig rig;
+        openFull(rig);
+        FrmEdit& w = rig.w();
+        w.TolvaBox()->setFocus();
+        QTest::keyClicks(w.TolvaBox(), "smyth");
+        QCOMPARE(w.state().CurrentGroup, QString("*"));
+        w.reTOLVA(w.TolvaBox()->text());
+        QCOMPARE(w.state().CurrentGroup, QString("*SMYTH*"));
+        QCOMPARE(w.state().GroupCount, 1);
+    }
+};
+
+QTEST_MAIN(TestKeywordFilter)
+#include "test_keywordfilter.moc"

@@ -1,0 +1,80 @@
+#include "base/error.h"
+#include "peoplefile.h"
+#include "search/referraldetach.h"
+#include "support/tempfolder.h"
+
+#include <QtTest>
+
+using namespace tolva;
+
+// Detaching the people a removed person referred, on a real people file.
+class TestReferralDetach : public QObject {
+    Q_OBJECT
+
+    // Deletes the person with this ID from a set of db.
+    static void deleteFrom(db::Recordset& rs, qint64 id) {
+        rs.findFirst(QStringLiteral("[ID] = ") + QString::number(id));
+        QVERIFY(!rs.noMatch());
+        rs.deleteRow();
+    }
+
+private slots:
+    void removalDetachesEveryoneReferred() {
+        test::TempFolder folder;
+        test::PeopleFile file(folder.path());
+        const qint64 anna = file.add({{people::LAST_NAME, "Anna"}});
+        const qint64 other = file.add({{people::LAST_NAME, "Other"}});
+        QList<qint64> referredByAnna;
+        for (const char* name : {"Bea", "Cy", "Dot"})
+            referredByAnna << file.add({{people::LAST_NAME, name}, {people::REFERRED, anna}});
+        const qint64 byOther = file.add({{people::LAST_NAME, "Eve"}, {people::REFERRED, other}});
+        const qint64 nobody = file.add({{people::LAST_NAME, "Fay"}});
+
+        auto db = db::Database::open(file.path());
+        auto rs = db->openRecordset("Data");
+        search::removeWithReferrals(*db, anna, [&] { deleteFrom(*rs, anna); });
+
+        QVERIFY(!file.exists(anna));
+        for (qint64 id : referredByAnna)
+            QCOMPARE(file.field(id, people::REFERRED).toLongLong(), 0);
+        QCOMPARE(file.field(byOther, people::REFERRED).toLongLong(), other);
+        QVERIFY(!file.field(nobody, people::REFERRED).isValid());
+        QCOMPARE(file.count(), 6);
+    }
+
+    void failedDeletionLeavesNobodyDetached() {
+        test::TempFolder folder;
+        test::PeopleFile file(folder.path());
+        const qint64 anna = file.add({{people::LAST_NAME, "Anna"}});
+        const qint64 bea = file.add({{people::LAST_NAME, "Bea"}, {people::REFERRED, anna}});
+
+        auto db = db::Database::open(file.path());
+        try {
+            search::removeWithReferrals(*db, anna, [] { throw Error(Error::Code::Engine, "disk full"); });
+            QFAIL("the failure was swallowed");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), QString("disk full"));
+        }
+        QVERIFY(!db->inTransaction());
+        QVERIFY(file.exists(anna));
+        QCOMPARE(file.field(bea, people::REFERRED).toLongLong(), anna);
+    }
+
+    void onlyTheRemovedIdDetaches() {
+        // Only the exact ID detaches: 1 must not catch 10 or 11.
+        test::TempFolder folder;
+        test::PeopleFile file(folder.path());
+        QList<qint64> ids;
+        for (int i = 0; i < 11; ++i)
+            ids << file.add({{people::LAST_NAME, QString("P%1").arg(i)}});
+        const qint64 refersTo1 = file.add({{people::LAST_NAME, "R1"}, {people::REFERRED, ids[0]}});
+        const qint64 refersTo10 = file.add({{people::LAST_NAME, "R10"}, {people::REFERRED, ids[9]}});
+        auto db = db::Database::open(file.path());
+        QCOMPARE(search::detachReferrals(*db, ids[0]), 1);
+        QCOMPARE(file.field(refersTo1, people::REFERRED).toLongLong(), 0);
+        QCOMPARE(file.field(refersTo10, people::REFERRED).toLongLong(), ids[9]);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReferralDetach)
+#include "test_referraldetach.moc"
