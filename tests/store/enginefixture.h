@@ -27,6 +27,7 @@ inline std::unique_ptr<db::Database> makeEngineDatabase(const QString& path) {
 // Adds one person per "Last" or "Last,First" entry; returns their IDs.
 inline QList<qlonglong> addNames(db::Database& database, const QStringList& names) {
     QList<qlonglong> ids;
+    db::Transaction together(database); // one commit, not two per row
     auto rs = database.openRecordset(QStringLiteral("Data"));
     for (const QString& n : names) {
         const QStringList parts = n.split(QLatin1Char(','));
@@ -37,6 +38,7 @@ inline QList<qlonglong> addNames(db::Database& database, const QStringList& name
             rs->setValue(QStringLiteral("FIRST_NAME"), parts[1]);
         rs->update();
     }
+    together.commit();
     return ids;
 }
 
