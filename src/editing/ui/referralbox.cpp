@@ -90,14 +90,15 @@ void ReferralBox::showPopup() {
     // Reloading resets the combo's own idea of its text; the box keeps
     // showing the link it had.
     showName(text);
+    QComboBox::showPopup();
+    // The drop-down opens on the person linked now.
     if (!isNull(m_value)) {
         const int row = m_list.rowOfId(m_value.toLongLong());
-        if (row >= 0)
+        if (row >= 0) {
             view()->setCurrentIndex(m_list.index(row));
+            view()->scrollTo(view()->currentIndex(), QAbstractItemView::PositionAtCenter);
+        }
     }
-    QComboBox::showPopup();
-    if (view()->currentIndex().isValid())
-        view()->scrollTo(view()->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void ReferralBox::keyPressEvent(QKeyEvent* event) {

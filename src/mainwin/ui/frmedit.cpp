@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -456,9 +457,15 @@ QWidget* FrmEdit::controlOf(QObject* o) const {
 
 bool FrmEdit::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::MouseMove:
-        guarded([&] { mouseMovedOver(watched); });
+    case QEvent::MouseMove: {
+        // A move a control does not take travels on to its parent; only the
+        // control under the pointer counts.
+        auto* w = qobject_cast<QWidget*>(watched);
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (w && !w->childAt(at))
+            guarded([&] { mouseMovedOver(watched); });
         break;
+    }
     case QEvent::MouseButtonPress:
         if (QWidget* c = controlOf(watched); c && c->objectName().startsWith(QLatin1String("Jmp"))) {
             const int index = c->property("Index").toInt();

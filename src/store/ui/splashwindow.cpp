@@ -1,0 +1,192 @@
+#include "store/ui/splashwindow.h"
+
+#include "base/error.h"
+#include "base/prompter.h"
+#include "mainwin/twips.h"
+#include "mainwin/ui/frmedit.h"
+#include "mainwin/ui/resources.h"
+#include "search/ui/findwindow.h"
+#include "store/startup.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+
+namespace tolva {
+namespace {
+
+constexpr int kWidthTwips = 5775;
+constexpr int kHeightTwips = 3900;
+
+QFont sansSerif(double points) {
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    return f;
+}
+
+QRect twipsRect(int left, int top, int width, int height) {
+    return {twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height)};
+}
+
+} // namespace
+
+// Draws Shape1, the frame of the bar, and Prog1, the bar itself: a thick
+// light-grey line whose right end moves.
+class SplashCanvas : public QWidget {
+public:
+    explicit SplashCanvas(QWidget* parent) : QWidget(parent) {}
+    int x2 = 255;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QPen(palette().color(QPalette::WindowText), 1));
+        p.setBrush(Qt::NoBrush);
+        const QRect frame = twipsRect(120, 3600, 5535, 255);
+        p.drawRect(frame.adjusted(0, 0, -1, -1));
+        QPen bar(QColor(0xC0, 0xC0, 0xC0), 12, Qt::SolidLine, Qt::FlatCap);
+        p.setPen(bar);
+        p.setClipRect(frame.adjusted(1, 1, -1, -1));
+        p.drawLine(QPointF(twipsToPixels(240), twipsToPixels(3720)),
+                   QPointF(twipsToPixels(x2), twipsToPixels(3735)));
+    }
+};
+
+SplashWindow::SplashWindow(AppState& app, QWidget* parent) : QWidget(parent), m_app(app) {
+    initResources();
+    setObjectName(QStringLiteral("frmSplash"));
+    setWindowTitle(QStringLiteral("Another Fine Corvel Software Creation"));
+    // A fixed dialog without minimise, maximise or control menu, kept out of
+    // the task bar.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // The client area holds the whole layout, the bar at its foot included.
+    setFixedSize(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    m_canvas = new SplashCanvas(this);
+    m_canvas->setObjectName(QStringLiteral("Shape1"));
+    m_canvas->setGeometry(rect());
+
+    auto* title = new QLabel(QStringLiteral("Corvel Tolva"), this);
+    title->setObjectName(QStringLiteral("Label1"));
+    title->setGeometry(twipsRect(1080, 240, 2895, 615));
+    title->setFont(sansSerif(24));
+
+    const char* lines[] = {"1 Harbour View Road",  "Suite 4",
+                           "Port Elwin, OR 97999", "Tel. (555) 010-4477",
+                           "hello@corvel.example", "www.corvel.example"};
+    const int tops[] = {960, 1200, 1440, 2160, 2760, 3360};
+    for (int i = 0; i < 6; ++i) {
+        auto* label = new QLabel(QString::fromLatin1(lines[i]), this);
+        label->setObjectName(QStringLiteral("Label%1").arg(i + 2));
+        label->setGeometry(twipsRect(1080, tops[i], 2895, 255));
+        label->setFont(sansSerif(8.25));
+    }
+
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Picture1"));
+    picture->setGeometry(twipsRect(3240, 1680, 1935, 1095));
+    picture->setPixmap(QPixmap(QStringLiteral(":/pictures/splash.png")));
+    picture->setAlignment(Qt::AlignCenter);
+
+    m_canvas->lower();
+
+    // Load event: wait cursor, centred, painted.
+    prompter().setWaitCursor(true);
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect g = s->geometry();
+        move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
+    }
+}
+
+SplashWindow::~SplashWindow() {
+    if (!m_started)
+        prompter().setWaitCursor(false);
+}
+
+void SplashWindow::RefBar(int per) {
+    m_seen << per;
+    m_canvas->x2 = per * 5280 / 100 + 240;
+    // The start-up holds the only thread: paint now, not when the event loop
+    // gets round to it.
+    m_canvas->repaint();
+}
+
+int SplashWindow::barEndTwips() const {
+    return m_canvas->x2;
+}
+
+bool SplashWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate && !m_started)
+        StartUP();
+    return QWidget::event(e);
+}
+
+void SplashWindow::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // A desktop that never activates the window must not leave the program
+    // hanging on its splash.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_started)
+                StartUP();
+        },
+        Qt::QueuedConnection);
+}
+
+void SplashWindow::StartUP() {
+    if (m_started)
+        return;
+    m_started = true;
+    // The wait cursor set at load is the one StartUP's end restores.
+    struct RestoreCursor {
+        ~RestoreCursor() { prompter().setWaitCursor(false); }
+    } restore;
+    try {
+        runStartup();
+    } catch (const Error& e) {
+        prompter().message(e.message());
+        close();
+        m_app.endProgram();
+    }
+}
+
+void SplashWindow::runStartup() {
+    WaitCursor wait;
+    StartupSequence sequence(m_app.programFolder,
+                             {[this](int per) { RefBar(per); }, [] { QCoreApplication::processEvents(); }});
+    std::optional<Settings> settings = sequence.run();
+    if (!settings) {
+        close();
+        m_app.endProgram();
+        return;
+    }
+    m_app.settings = *settings;
+
+    auto* frmEdit = new FrmEdit(m_app);
+    m_app.frmEdit = frmEdit;
+    QCoreApplication::processEvents();
+    RefBar(85);
+
+    FrmFind::load(m_app);
+    RefBar(90);
+    QCoreApplication::processEvents();
+    RefBar(95);
+
+    // The configure window comes with the configuration work; nothing to
+    // load for it yet.
+    RefBar(100);
+
+    m_app.PendingFindId = -1;
+    m_app.PendingFindText.clear();
+
+    frmEdit->show();
+    frmEdit->activateWindow();
+    close();
+}
+
+} // namespace tolva

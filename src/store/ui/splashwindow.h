@@ -1,0 +1,47 @@
+#pragma once
+
+#include "mainwin/appstate.h"
+
+#include <QList>
+#include <QWidget>
+
+namespace tolva {
+
+class SplashCanvas;
+
+// frmSplash: the window the program opens with. It shows the maker's lines
+// and a progress bar, and the first time it becomes active it runs StartUP:
+// the settings, a usable people file, the compaction and backup rotation,
+// the working windows loaded hidden, then the main window shown and the
+// splash closed.
+class SplashWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SplashWindow(AppState& app, QWidget* parent = nullptr);
+    ~SplashWindow() override;
+
+    // Progress 0..100: moves the bar's right end and paints it at once.
+    void RefBar(int per);
+    // The bar's right end in twips (240 at 0 per cent, 5520 at 100).
+    int barEndTwips() const;
+    // Every value RefBar was given, in order.
+    const QList<int>& progressSeen() const { return m_seen; }
+
+    // The start-up sequence; runs once per program run.
+    void StartUP();
+    bool startupDone() const { return m_started; }
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void runStartup();
+
+    AppState& m_app;
+    SplashCanvas* m_canvas = nullptr;
+    QList<int> m_seen;
+    bool m_started = false;
+};
+
+} // namespace tolva

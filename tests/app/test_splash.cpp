@@ -1,0 +1,132 @@
+#include "base/scriptedprompter.h"
+#include "mainwin/twips.h"
+#include "mainwin/ui/frmedit.h"
+#include "mainwin/ui/recordbinding.h"
+#include "search/ui/findwindow.h"
+#include "store/settings.h"
+#include "store/ui/splashwindow.h"
+#include "support/tempfolder.h"
+#include "support/windowtesting.h"
+
+#include <QFile>
+#include <QLabel>
+
+using namespace tolva;
+
+namespace {
+
+// The windows a start leaves behind, deleted like main() does.
+struct Run {
+    AppState app;
+    ~Run() {
+        delete app.frmFind;
+        delete app.frmEdit;
+    }
+};
+
+bool waitForStartup(SplashWindow& splash) {
+    splash.show();
+    splash.activateWindow();
+    return QTest::qWaitFor([&] { return splash.startupDone() && splash.isHidden(); }, 20000);
+}
+
+} // namespace
+
+class TestSplash : public QObject {
+    Q_OBJECT
+private slots:
+    void layout() {
+        Run run;
+        SplashWindow splash(run.app);
+        QCOMPARE(splash.objectName(), QString("frmSplash"));
+        QCOMPARE(splash.windowTitle(), QString("Another Fine Corvel Software Creation"));
+        QCOMPARE(splash.size(), QSize(twipsToPixels(5775), twipsToPixels(3900)));
+        QCOMPARE(splash.findChild<QLabel*>("Label1")->text(), QString("Corvel Tolva"));
+        for (int i = 2; i <= 7; ++i)
+            QVERIFY(!splash.findChild<QLabel*>(QString("Label%1").arg(i))->text().isEmpty());
+        QVERIFY(!splash.findChild<QLabel*>("Picture1")->pixmap().isNull());
+        QVERIFY(splash.windowFlags() & Qt::Tool); // kept out of the task bar
+    }
+
+    void refBarMovesTheRightEnd_data() {
+        QTest::addColumn<int>("per");
+        QTest::addColumn<int>("x2");
+        QTest::newRow("0") << 0 << 240;
+        QTest::newRow("50") << 50 << 2880;
+        QTest::newRow("85") << 85 << 4728;
+        QTest::newRow("100") << 100 << 5520;
+    }
+    void refBarMovesTheRightEnd() {
+        QFETCH(int, per);
+        Run run;
+        SplashWindow splash(run.app);
+        splash.RefBar(per);
+        QTEST(splash.barEndTwips(), "x2");
+    }
+
+    void firstRunBuildsEverythingAndOpensOnABlankPerson() {
+        test::TempFolder folder;
+        ScriptedPrompter prompter;
+        for (const char* answer : {"Pat Owner", "1 Main St", "Suite 2", "Salem, OR 97301"})
+            prompter.setNextInput(QString(answer));
+        Run run;
+        run.app.programFolder = folder.path();
+        SplashWindow splash(run.app);
+        QVERIFY(waitForStartup(splash));
+        QVERIFY(!run.app.endRequested);
+        QVERIFY(QFile::exists(folder.file("tolva.ini")));
+        QVERIFY(QFile::exists(folder.file("roster.mdb")));
+        QVERIFY(QFile::exists(folder.file("rostback.mdb")));
+        QCOMPARE(run.app.settings.ownerName, QString("Pat Owner"));
+        QVERIFY(run.app.frmEdit);
+        QVERIFY(run.app.frmFind);
+        QVERIFY(run.app.frmEdit->isVisible());
+        QVERIFY(run.app.frmFind->isHidden());
+        QCOMPARE(run.app.PendingFindId, -1);
+        QVERIFY(QTest::qWaitForWindowActive(run.app.frmEdit));
+        QCOMPARE(run.app.frmEdit->Data1().recordset().editMode(), db::EditMode::AddNew);
+        QCOMPARE(run.app.frmEdit->hlp()->text(), QString("Person 0 of 0 persons."));
+        const QList<int> seen = splash.progressSeen();
+        QCOMPARE(seen.first(), 2);
+        QCOMPARE(seen.last(), 100);
+        for (int i = 1; i < seen.size(); ++i)
+            QVERIFY2(seen[i] >= seen[i - 1], "the bar only moves forward");
+        for (int expected : {20, 25, 35, 40, 80, 85, 90, 95})
+            QVERIFY2(seen.contains(expected), qPrintable(QString::number(expected)));
+        QCOMPARE(prompter.waitDepth, 0);
+    }
+
+    void emptySettingsFileEndsTheProgram() {
+        test::TempFolder folder;
+        QFile ini(folder.file("tolva.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.close();
+        ScriptedPrompter prompter;
+        Run run;
+        run.app.programFolder = folder.path();
+        SplashWindow splash(run.app);
+        QVERIFY(waitForStartup(splash));
+        QVERIFY(run.app.endRequested);
+        QVERIFY(!run.app.frmEdit);
+        QCOMPARE(prompter.messages.size(), 1);
+        QVERIFY(!QFile::exists(folder.file("roster.mdb")));
+        QCOMPARE(prompter.waitDepth, 0);
+    }
+
+    void startupRunsOnce() {
+        test::TempFolder folder;
+        ScriptedPrompter prompter;
+        for (const char* answer : {"Pat Owner", "", "", ""})
+            prompter.setNextInput(QString(answer));
+        Run run;
+        run.app.programFolder = folder.path();
+        SplashWindow splash(run.app);
+        QVERIFY(waitForStartup(splash));
+        FrmEdit* first = run.app.frmEdit;
+        splash.StartUP();
+        QCOMPARE(run.app.frmEdit, first);
+    }
+};
+
+QTEST_MAIN(TestSplash)
+#include "test_splash.moc"

@@ -1,0 +1,209 @@
+#include "editing/ui/referralbox.h"
+#include "mainwin/ui/recordbinding.h"
+#include "store/engine/database.h"
+#include "support/mainwindowtesting.h"
+
+#include <QAbstractItemView>
+
+using namespace tolva;
+using tolva::test::focusOn;
+using tolva::test::MainWindowSetup;
+
+namespace {
+
+bool isNull(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
+
+// Renames a person through a connection of its own, as another window would.
+void renameBehindTheWindow(const QString& path, qlonglong id, const QString& last) {
+    auto database = db::Database::open(path);
+    auto rs = database->openRecordset("Data", db::RecordsetType::Dynaset);
+    rs->findFirst("[ID] = " + QString::number(id));
+    rs->edit();
+    rs->setValue("LAST_NAME", last);
+    rs->update();
+}
+
+} // namespace
+
+class TestReferralBox : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheReferrersName_data() {
+        QTest::addColumn<QString>("referred"); // "ref", "null", "zero", "gone"
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a present referrer") << "ref"
+                                            << "Adams, Ann  Acme";
+        QTest::newRow("no referrer") << "null"
+                                     << "";
+        QTest::newRow("referrer removed, stored as 0") << "zero"
+                                                       << "";
+        QTest::newRow("an ID nobody has") << "gone"
+                                          << "";
+    }
+    void showsTheReferrersName() {
+        QFETCH(QString, referred);
+        MainWindowSetup s;
+        const qlonglong adams = s.people.add("Adams", "Ann", "Acme");
+        QVariant value;
+        if (referred == "ref")
+            value = adams;
+        else if (referred == "zero")
+            value = 0;
+        else if (referred == "gone")
+            value = adams + 1000;
+        s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", value}});
+        QVERIFY(s.open());
+        s.w().GoNext();
+        QCOMPARE(s.box(2)->text(), QString("Baker"));
+        QTEST(s.w().DBCombo1()->currentText(), "shown");
+    }
+
+    void nameWithOnlyALastName() {
+        MainWindowSetup s;
+        const qlonglong adams = s.people.add("Adams");
+        s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
+        QVERIFY(s.open());
+        s.w().GoNext();
+        QCOMPARE(s.w().DBCombo1()->currentText(), QString("Adams,   "));
+    }
+
+    void escapeClearsTheReferral() {
+        MainWindowSetup s;
+        const qlonglong adams = s.people.add("Adams", "Ann");
+        const qlonglong baker = s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
+        s.people.add("Clark");
+        QVERIFY(s.open());
+        s.w().GoNext();
+        focusOn(s.w().DBCombo1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(s.w().DBCombo1()->currentText(), QString("<none>"));
+        s.w().GoNext();
+        QVERIFY(isNull(s.people.stored(baker, "REFERRED")));
+    }
+
+    void escapeOnANewPersonStoresNoReferrer() {
+        MainWindowSetup s;
+        QVERIFY(s.open());
+        QVERIFY(s.w().DBCombo1()->currentText().isEmpty());
+        focusOn(s.w().DBCombo1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(s.w().DBCombo1()->currentText(), QString("<none>"));
+        s.box(2)->setText("Newman");
+        const qlonglong id = s.w().IDtxt()->text().toLongLong();
+        s.w().ExitEdit();
+        QCOMPARE(s.people.stored(id, "LAST_NAME").toString(), QString("Newman"));
+        QVERIFY(isNull(s.people.stored(id, "REFERRED")));
+    }
+
+    void pickingARowLinksThatPerson_data() {
+        QTest::addColumn<bool>("escapeAfter");
+        QTest::newRow("picked") << false;
+        QTest::newRow("picked, then Esc") << true;
+    }
+    void pickingARowLinksThatPerson() {
+        QFETCH(bool, escapeAfter);
+        MainWindowSetup s;
+        const qlonglong adams = s.people.add("Adams", "Ann");
+        s.people.add("Baker", "Bob");
+        const qlonglong clark = s.people.add("Clark", "Cy");
+        QVERIFY(s.open());
+        ReferralBox* box = s.w().DBCombo1();
+        box->showPopup();
+        QCOMPARE(box->list().rowCount(), 3);
+        QCOMPARE(box->list().nameAt(2), QString("Clark, Cy  "));
+        box->hidePopup();
+        // The desktop hands the activation back when the drop-down closes.
+        QVERIFY(tolva::test::showActive(&s.w()));
+        box->pickRow(2);
+        QCOMPARE(box->currentText(), QString("Clark, Cy  "));
+        if (escapeAfter) {
+            focusOn(box);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QCOMPARE(box->currentText(), QString("<none>"));
+        }
+        s.w().GoNext();
+        const QVariant stored = s.people.stored(adams, "REFERRED");
+        if (escapeAfter)
+            QVERIFY(isNull(stored));
+        else
+            QCOMPARE(stored.toLongLong(), clark);
+    }
+
+    void aPersonMayPickThemself() {
+        MainWindowSetup s;
+        const qlonglong adams = s.people.add("Adams", "Ann");
+        s.people.add("Baker");
+        QVERIFY(s.open());
+        ReferralBox* box = s.w().DBCombo1();
+        box->showPopup();
+        box->hidePopup();
+        box->pickRow(box->list().rowOfId(adams));
+        s.w().GoNext();
+        QCOMPARE(s.people.stored(adams, "REFERRED").toLongLong(), adams);
+    }
+
+    void identicalNamesKeepTheirOwnIds() {
+        MainWindowSetup s;
+        const qlonglong first = s.people.add("Twin", "Tom", "Same");
+        const qlonglong second = s.people.add("Twin", "Tom", "Same");
+        QVERIFY(s.open());
+        ReferralBox* box = s.w().DBCombo1();
+        box->showPopup();
+        box->hidePopup();
+        QCOMPARE(box->list().nameAt(0), box->list().nameAt(1));
+        QCOMPARE(QSet<qlonglong>({box->list().idAt(0), box->list().idAt(1)}),
+                 QSet<qlonglong>({first, second}));
+    }
+
+    void theShownNameFollowsARenameAtTheNextPositionUpdate() {
+        MainWindowSetup s;
+        const qlonglong adams = s.people.add("Adams", "Ann");
+        s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
+        QVERIFY(s.open());
+        s.w().GoNext();
+        QCOMPARE(s.w().DBCombo1()->currentText(), QString("Adams, Ann  "));
+        renameBehindTheWindow(s.people.databasePath(), adams, "Abbott");
+        s.w().NextPrevCheck();
+        QCOMPARE(s.w().DBCombo1()->currentText(), QString("Abbott, Ann  "));
+    }
+
+    void theListIsReadAgainOnlyWhenTheFileChanged() {
+        MainWindowSetup s;
+        s.people.add("Adams");
+        s.people.add("Baker");
+        QVERIFY(s.open());
+        ReferralBox* box = s.w().DBCombo1();
+        QVERIFY(box->list().isStale());
+        box->showPopup();
+        box->hidePopup();
+        QVERIFY(!box->list().isStale());
+        s.w().GoNext();
+        s.w().GoPrev();
+        QVERIFY(!box->list().isStale()); // moving writes nothing
+        s.people.add("Aaron");
+        QVERIFY(box->list().isStale());
+        box->showPopup();
+        box->hidePopup();
+        QCOMPARE(box->list().rowCount(), 3);
+        QCOMPARE(box->list().nameAt(0), QString("Aaron,   "));
+    }
+
+    void theBoxTextSurvivesOpeningTheList() {
+        MainWindowSetup s;
+        const qlonglong adams = s.people.add("Adams", "Ann");
+        s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
+        QVERIFY(s.open());
+        s.w().GoNext();
+        ReferralBox* box = s.w().DBCombo1();
+        box->showPopup();
+        QCOMPARE(box->view()->currentIndex().row(), box->list().rowOfId(adams));
+        box->hidePopup();
+        QCOMPARE(box->currentText(), QString("Adams, Ann  "));
+        QVERIFY(!box->isModified());
+    }
+};
+
+QTEST_MAIN(TestReferralBox)
+#include "test_referralbox.moc"
