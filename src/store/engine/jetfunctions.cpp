@@ -44,9 +44,11 @@ bool sameText(std::string_view a, std::string_view b) {
 // on this thread are looked up first, by their text.
 class RecentPatterns {
 public:
-    const JetPattern* find(std::string_view text) const {
+    // text is the NUL-terminated text SQLite hands over; comparing up to its
+    // terminator spares asking for its length on every row.
+    const JetPattern* find(const char* text) const {
         for (std::size_t k = 0; k < m_used; ++k) {
-            if (sameText(m_slots[k].text, text))
+            if (sameTerminated(m_slots[k].text, text))
                 return &m_slots[k].pattern;
         }
         return nullptr;
@@ -61,6 +63,17 @@ public:
     }
 
 private:
+    // A pattern holding a NUL never compares equal here and is found
+    // through the statement's cache instead.
+    static bool sameTerminated(const std::string& known, const char* text) {
+        const std::size_t n = known.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (text[i] != known[i] || text[i] == '\0')
+                return false;
+        }
+        return text[n] == '\0';
+    }
+
     std::array<CachedPattern, 4> m_slots;
     std::size_t m_next = 0;
     std::size_t m_used = 0;
@@ -78,56 +91,58 @@ RecentPatterns& recentPatterns() {
     return *t_recent;
 }
 
-// The text of a value that is not NULL. sqlite3_value_text gives no pointer
-// for a NULL, for a zero-length blob and when memory runs out; only the last
-// is an error.
-std::optional<std::string_view> textOf(sqlite3_context* ctx, sqlite3_value* v, bool& isNull) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    if (!text) {
-        isNull = sqlite3_value_type(v) == SQLITE_NULL;
-        if (!isNull && sqlite3_value_bytes(v) != 0) {
-            sqlite3_result_error_nomem(ctx);
-            return std::nullopt;
-        }
-        return std::string_view();
-    }
-    return std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(v)));
+// The text of a value, nullptr for NULL. sqlite3_value_text gives no
+// pointer for a NULL, for a zero-length blob and when memory runs out; only
+// the last is an error, for which *failed is set.
+const char* textOrNull(sqlite3_context* ctx, sqlite3_value* v, bool* failed) {
+    if (const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v)))
+        return text;
+    if (sqlite3_value_type(v) == SQLITE_NULL)
+        return nullptr;
+    if (sqlite3_value_bytes(v) == 0)
+        return "";
+    sqlite3_result_error_nomem(ctx);
+    *failed = true;
+    return nullptr;
+}
+
+std::size_t byteCount(sqlite3_value* v) {
+    return static_cast<std::size_t>(sqlite3_value_bytes(v));
 }
 
 void jetLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    bool nullPattern = false;
-    bool nullValue = false;
-    const std::optional<std::string_view> pattern = textOf(ctx, argv[0], nullPattern);
-    if (!pattern)
+    bool failed = false;
+    const char* valueText = textOrNull(ctx, argv[1], &failed);
+    const char* patternText = failed ? nullptr : textOrNull(ctx, argv[0], &failed);
+    if (failed)
         return;
-    const std::optional<std::string_view> value = textOf(ctx, argv[1], nullValue);
-    if (!value)
-        return;
-    if (nullPattern || nullValue) {
+    if (!valueText || !patternText) {
         sqlite3_result_null(ctx); // a field without a value matches no pattern, not even "*"
         return;
     }
+    const std::string_view value(valueText, byteCount(argv[1]));
     RecentPatterns& recent = recentPatterns();
-    if (const JetPattern* known = recent.find(*pattern)) {
-        sqlite3_result_int(ctx, known->matches(*value) ? 1 : 0);
+    if (const JetPattern* known = recent.find(patternText)) {
+        sqlite3_result_int(ctx, known->matches(value) ? 1 : 0);
         return;
     }
+    const std::string_view pattern(patternText, byteCount(argv[0]));
     auto* cached = static_cast<CachedPattern*>(sqlite3_get_auxdata(ctx, 0));
-    if (cached && sameText(cached->text, *pattern)) {
-        recent.remember(*pattern, cached->pattern);
-        sqlite3_result_int(ctx, cached->pattern.matches(*value) ? 1 : 0);
+    if (cached && sameText(cached->text, pattern)) {
+        recent.remember(pattern, cached->pattern);
+        sqlite3_result_int(ctx, cached->pattern.matches(value) ? 1 : 0);
         return;
     }
     QString error;
-    std::optional<JetPattern> compiled = JetPattern::compile(*pattern, &error);
+    std::optional<JetPattern> compiled = JetPattern::compile(pattern, &error);
     if (!compiled) {
         sqlite3_result_error(ctx, error.toUtf8().constData(), -1);
         return;
     }
-    sqlite3_result_int(ctx, compiled->matches(*value) ? 1 : 0);
-    recent.remember(*pattern, *compiled);
+    sqlite3_result_int(ctx, compiled->matches(value) ? 1 : 0);
+    recent.remember(pattern, *compiled);
     // SQLite may destroy the object at once, so nothing touches it after this.
-    sqlite3_set_auxdata(ctx, 0, new CachedPattern{std::string(*pattern), std::move(*compiled)},
+    sqlite3_set_auxdata(ctx, 0, new CachedPattern{std::string(pattern), std::move(*compiled)},
                         deleteCachedPattern);
 }
 
