@@ -5,9 +5,9 @@
 //   mainwin/ui/frmedit.cpp         construction, layout, menus, Load, Activate, closing,
 //                                  ExitEdit, AskYesNo, the height toggle
 //   mainwin/ui/frmeditstatus.cpp   NextPrevCheck, HlpRedo, CalcRec, Update
-//   editing/ui/fieldrules.cpp      what happens when an entry box is left
-//   editing/ui/referralbox.cpp     the referral box DBCombo1 (class ReferralBox)
-//   editing/ui/helpline.cpp        the hover hints on the help line
+//   editing/ui/entryboxes.cpp      boxLeft: the rule of an entry box when it is left
+//   editing/ui/referralbox.cpp     the referral box DBCombo1 (class ReferralBox, not a member)
+//   editing/ui/helpline.cpp        mouseMovedOver: the hover hints on the help line
 //   search/ui/navigation.cpp       Rec_Check, GoPrev, GoNext, JumpToLetter, reTOLVAall, Command1_Click
 //   search/ui/keywordfilter.cpp    reTOLVA and the TolvaBox_* event handlers
 //   editing/ui/addremove.cpp       AddPerson, DelPerson
