@@ -8,8 +8,10 @@ namespace tolva::search {
 FindListModel::FindListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void FindListModel::refill(db::Database& db, const QString& searchText) {
-    db::QueryDef query = db.temporaryQueryDef(kFindListSql);
-    query.setParameter(0, findParameter(searchText));
+    const FindQuery find = findQueryFor(searchText);
+    db::QueryDef query = db.temporaryQueryDef(find.sql);
+    for (const auto& [name, value] : find.parameters)
+        query.setParameter(name, value);
     auto rows = query.openRecordset(db::RecordsetType::Snapshot, db::kForwardOnly);
 
     // Read everything before touching the view, so a failure half-way leaves
@@ -22,7 +24,12 @@ void FindListModel::refill(db::Database& db, const QString& searchText) {
     text.reserve(m_text.size());
     while (!rows->eof()) {
         ids.push_back(rows->value(0).toLongLong());
+        // LAST_NAME + ", " + FIRST_NAME + " : " + COMPANY; Null joins as empty.
         text += rows->value(1).toString();
+        text += QLatin1String(", ");
+        text += rows->value(2).toString();
+        text += QLatin1String(" : ");
+        text += rows->value(3).toString();
         ends.push_back(text.size());
         rows->moveNext();
     }

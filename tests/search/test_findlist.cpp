@@ -1,6 +1,7 @@
 #include "base/error.h"
 #include "peoplefile.h"
 #include "search/findlistmodel.h"
+#include "search/findquery.h"
 #include "support/tempfolder.h"
 
 #include <QSignalSpy>
@@ -74,6 +75,42 @@ private slots:
         QCOMPARE(listed(model), (QStringList{",  : ", "Brown, Smitty : ", "Jones, Mary : Blacksmith Inc",
                                              "O'Neil, Pat : Irish Co", "Smith, John : Acme",
                                              "smithers, anna : ", "Zed,  : "}));
+    }
+
+    // A text without wildcards is looked up through index ranges; the rows
+    // must be exactly those the plain LIKE query gives.
+    void rangeLookupListsWhatLikeLists_data() {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"mar", "MAR", "Liz", "LIZ", "liz", "info@", "INFO@", "a", "z", "Z", "o'",
+                                 "(555", "555-", " sm", "~", "mary-", "m", "zz", "@"})
+            QTest::newRow(text) << QString(text);
+    }
+    void rangeLookupListsWhatLikeLists() {
+        QFETCH(QString, text);
+        test::TempFolder folder;
+        test::PeopleFile file(folder.path());
+        for (const char* name : {"Mar",    "mary",  "MARTIN", "Marz",      "Mas",    "Lizzie",   "LIZA",
+                                 "Li{",    "Li[",   "Liz`",   "Info@Desk", "info[x", "INFOA",    "Infoa",
+                                 "Zach",   "zulu",  "Z",      "~tilde",    "O'Hara", "Mary-Ann", "mary_ann",
+                                 " smith", "smith", "a",      "@home",     "A@",     "Émile",    "zz"})
+            file.add({{people::LAST_NAME, QString(name)}});
+        file.add({{people::LAST_NAME, "Phone"}, {people::PHONE, "(555) 123-4567"}});
+        file.add({{people::LAST_NAME, "Dash"}, {people::PHONE, "555-0199"}});
+        file.add({{people::LAST_NAME, "Firm"}, {people::COMPANY, "Marble Ltd"}, {people::FIRST_NAME, "Ann"}});
+
+        auto db = db::Database::open(file.path(), false, true);
+        QStringList byLike;
+        db::QueryDef plain = db->temporaryQueryDef(search::kFindListSql);
+        plain.setParameter("t", text);
+        auto rows = plain.openRecordset(db::RecordsetType::Snapshot);
+        for (; !rows->eof(); rows->moveNext())
+            byLike << rows->value(1).toString();
+        search::FindListModel model;
+        model.refill(*db, text);
+        QStringList listedNames;
+        for (int row = 0; row < model.rowCount(); ++row)
+            listedNames << model.textAt(row).section(", ", 0, 0);
+        QCOMPARE(listedNames, byLike);
     }
 
     void rowsCarryThePersonsId() {
