@@ -562,7 +562,15 @@ void TestRecordset::snapshotIsACopy() {
     auto database = makeEngineDatabase(path);
     addNames(*database, {"B", "A"});
     auto snap = database->openRecordset("Data", RecordsetType::Snapshot);
+    QCOMPARE(snap->value("LAST_NAME").toString(), QStringLiteral("A"));
     addNames(*database, {"C"});
+    {
+        auto other = Database::open(path);
+        auto o = other->openRecordset("Data");
+        o->edit();
+        o->setValue("LAST_NAME", "Changed");
+        o->update();
+    }
     QCOMPARE(walk(*snap), QStringList({"A", "B"}));
     QVERIFY(!snap->isUpdatable());
     QCOMPARE(codeOf([&] { snap->addNew(); }), Error::Code::NotUpdatable);

@@ -50,7 +50,14 @@ Dynaset::Dynaset(ConnectionPtr conn, SourcePlan plan, bool updatable)
     }
     m_updatable = updatable && m_plan.keyable && m_plan.table && hasBaseColumn && !m_conn->isReadOnly();
 
-    Statement keys = m_conn->prepare(m_plan.keySql());
+    if (m_plan.whereSql.isEmpty()) {
+        // Counting walks the smallest index and is cheap next to reading the
+        // keys; knowing the size keeps the key vector from growing by copies.
+        const qint64 rows =
+            m_conn->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(m_plan.fromSql)).toLongLong();
+        m_keys.reserve(size_t(rows));
+    }
+    Statement keys = m_conn->prepare(m_plan.keySql({}, SourcePlan::Walk::MatchesFirst));
     bindParameters(keys, m_plan.parameters);
     while (keys.step())
         m_keys.push_back(keys.columnInt64(0));
@@ -412,9 +419,13 @@ std::optional<int> Dynaset::earliestTouchedMatch(const QString& condition) {
 void Dynaset::findFirst(const QString& criteria) {
     ensureOpen();
     QStringList columns;
-    for (const FieldDef& f : m_plan.table->fields)
+    QStringList nocaseText; // declared COLLATE NOCASE, so a LIKE prefix can use their indexes
+    for (const FieldDef& f : m_plan.table->fields) {
         columns << f.name;
-    const QString condition = translateCondition(criteria, m_plan.table->name, columns);
+        if (f.type != FieldType::Long)
+            nocaseText << f.name;
+    }
+    const QString condition = translateCondition(criteria, m_plan.table->name, columns, nocaseText);
 
     std::optional<int> best = earliestTouchedMatch(condition);
     // Rows that have not been edited through this set come back from the

@@ -37,6 +37,20 @@ QVariant columnValue(const Statement& s, const SourcePlan& plan, int i) {
 
 Snapshot::Snapshot(ConnectionPtr conn, SourcePlan plan) : m_conn(std::move(conn)), m_plan(std::move(plan)) {
     m_columns = int(m_plan.columns.size());
+    // The query must run and its first row must read, or the set does not open.
+    Statement first = m_conn->prepare(m_plan.rowsSql());
+    bindParameters(first, m_plan.parameters);
+    if (first.step()) {
+        for (int i = 0; i < m_columns; ++i)
+            columnValue(first, m_plan, i);
+        first.reset();
+    }
+    setRow(0); // where a set opens; an empty one has no row 0 and is at BOF and EOF
+}
+
+void Snapshot::copyRows() const {
+    if (m_copied || m_closed)
+        return;
     Statement rows = m_conn->prepare(m_plan.rowsSql());
     bindParameters(rows, m_plan.parameters);
     while (rows.step()) {
@@ -47,8 +61,12 @@ Snapshot::Snapshot(ConnectionPtr conn, SourcePlan plan) : m_conn(std::move(conn)
         ++m_rowCount;
     }
     m_cells.shrink_to_fit();
-    if (m_rowCount > 0)
-        setRow(0);
+    m_copied = true;
+}
+
+int Snapshot::size() const {
+    copyRows();
+    return m_rowCount;
 }
 
 void Snapshot::ensureOpen() const {
@@ -98,6 +116,7 @@ qint64 Snapshot::currentKey() const {
 
 void Snapshot::close() {
     m_closed = true;
+    m_copied = true;
     m_cells.clear();
     m_cells.shrink_to_fit();
     m_keys.clear();
@@ -116,6 +135,7 @@ void Snapshot::findFirst(const QString& criteria) {
     }
     const QString table = m_plan.table ? m_plan.table->name : QStringLiteral("Q");
     const QString condition = translateCondition(criteria, table, names);
+    copyRows();
     // The condition runs over one row at a time, each bound as parameters,
     // so it sees exactly the values the snapshot holds.
     Statement test =

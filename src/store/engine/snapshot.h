@@ -8,8 +8,9 @@
 
 namespace tolva::db {
 
-// A read-only copy of the rows, taken when the set opens; later changes to
-// the file do not show in it.
+// A read-only copy of the rows. Opening reads the first row only, so a set
+// opened to prove a table can be read costs nothing more; the copy is taken
+// when the set is first used, and later changes to the file do not show in it.
 class Snapshot final : public Cursor {
 public:
     Snapshot(ConnectionPtr conn, SourcePlan plan);
@@ -34,18 +35,20 @@ public:
     void close() override;
 
 protected:
-    int size() const override { return m_rowCount; }
+    int size() const override;
     void ensureOpen() const override;
 
 private:
     void checkColumn(int i) const;
+    void copyRows() const;
 
     ConnectionPtr m_conn;
     SourcePlan m_plan;
     int m_columns = 0;
-    int m_rowCount = 0;
-    std::vector<QVariant> m_cells; // row after row
-    std::vector<qint64> m_keys;    // when the rows come from one table
+    mutable bool m_copied = false;
+    mutable int m_rowCount = 0;
+    mutable std::vector<QVariant> m_cells; // row after row
+    mutable std::vector<qint64> m_keys;    // when the rows come from one table
     bool m_noMatch = false;
     bool m_closed = false;
 };

@@ -24,19 +24,19 @@ QString withKey(const QString& order, const QString& key) {
 
 } // namespace
 
-QString primaryOrderSql(const TableDef& table) {
+QString primaryOrderSql(const TableDef& table, bool unindexed) {
     const IndexDef* pk = primaryIndex(table);
     if (!pk)
         return {};
     QStringList terms;
     for (const QString& f : pk->fields) {
         const FieldDef* field = findField(table, f);
-        terms << quoteName(field ? field->name : f);
+        terms << (unindexed ? QStringLiteral("+") : QString()) + quoteName(field ? field->name : f);
     }
     return terms.join(QStringLiteral(", "));
 }
 
-QString SourcePlan::keySql(const QString& extraCondition) const {
+QString SourcePlan::keySql(const QString& extraCondition, Walk walk) const {
     QString text = QStringLiteral("SELECT %1 FROM %2").arg(keyExpr, fromSql);
     QStringList conditions;
     if (!whereSql.isEmpty())
@@ -45,7 +45,8 @@ QString SourcePlan::keySql(const QString& extraCondition) const {
         conditions << QLatin1Char('(') + extraCondition + QLatin1Char(')');
     if (!conditions.isEmpty())
         text += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
-    return text + QStringLiteral(" ORDER BY ") + orderSql;
+    const bool matchesFirst = walk == Walk::MatchesFirst && !matchesFirstOrderSql.isEmpty();
+    return text + QStringLiteral(" ORDER BY ") + (matchesFirst ? matchesFirstOrderSql : orderSql);
 }
 
 QString SourcePlan::rowsSql() const {
@@ -54,7 +55,8 @@ QString SourcePlan::rowsSql() const {
     QString text = QStringLiteral("SELECT %1, %2 FROM %3").arg(selectSql, keyExpr, fromSql);
     if (!whereSql.isEmpty())
         text += QStringLiteral(" WHERE ") + whereSql;
-    return text + QStringLiteral(" ORDER BY ") + orderSql;
+    return text + QStringLiteral(" ORDER BY ") +
+           (matchesFirstOrderSql.isEmpty() ? orderSql : matchesFirstOrderSql);
 }
 
 QString SourcePlan::rowSql() const {
@@ -113,6 +115,8 @@ SourcePlan planForQuery(const Catalog& catalog, const QString& jetSql, const QVa
         plan.selectSql = t.selectSql;
         plan.whereSql = t.whereSql;
         plan.orderSql = withKey(t.orderSql.isEmpty() ? primaryOrderSql(*base) : t.orderSql, t.keyExpr);
+        if (t.orderSql.isEmpty() && !t.whereSql.isEmpty())
+            plan.matchesFirstOrderSql = withKey(primaryOrderSql(*base, true), t.keyExpr);
     }
     return plan;
 }

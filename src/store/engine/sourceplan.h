@@ -31,9 +31,17 @@ struct SourcePlan {
     QString selectSql;
     QString whereSql;
     QString orderSql; // the set's full order, ending with the key
+    // The same order written so that SQLite does not walk an index for it
+    // ("+col"): for a filtered set it is cheaper to scan, keep the matches
+    // and sort those than to visit every row in index order. Empty when the
+    // order is to be walked as it is.
+    QString matchesFirstOrderSql;
 
     // "SELECT <key> FROM ... WHERE ... ORDER BY ..." with an extra condition.
-    QString keySql(const QString& extraCondition = {}) const;
+    // The keyset of a filtered set is read matches first; a search for one
+    // row walks the order, so it can stop at the first that is in the set.
+    enum class Walk { InOrder, MatchesFirst };
+    QString keySql(const QString& extraCondition = {}, Walk walk = Walk::InOrder) const;
     // Every row of the set in its order; for a keyable plan the key follows
     // the set's columns as one more column.
     QString rowsSql() const;
@@ -53,6 +61,7 @@ SourcePlan planForQuery(const Catalog& catalog, const QString& jetSql, const QVa
 QStringList queryParameters(const Catalog& catalog, const QString& jetSql);
 
 // The table's primary-key order as SQL ("LAST_NAME", "ID"), empty without one.
-QString primaryOrderSql(const TableDef& table);
+// With unindexed, every term is written "+col" (same order, no index walk).
+QString primaryOrderSql(const TableDef& table, bool unindexed = false);
 
 } // namespace tolva::db
