@@ -328,29 +328,38 @@ private slots:
     }
 
     void concat_data() {
-        QTest::addColumn<QVariant>("a");
-        QTest::addColumn<QVariant>("b");
+        QTest::addColumn<QVariantList>("values");
         QTest::addColumn<QVariant>("expected");
         const QVariant null;
-        QTest::newRow("two texts") << QVariant("Smith") << QVariant(", ") << QVariant("Smith, ");
-        QTest::newRow("both null is null") << null << null << null;
-        QTest::newRow("null left joins as empty") << null << QVariant("x") << QVariant("x");
-        QTest::newRow("null right joins as empty") << QVariant("x") << null << QVariant("x");
-        QTest::newRow("null and zero-length text") << null << QVariant("") << QVariant("");
-        QTest::newRow("integer as decimal") << QVariant(42LL) << QVariant("*") << QVariant("42*");
-        QTest::newRow("negative integer") << QVariant("n=") << QVariant(-7LL) << QVariant("n=-7");
-        QTest::newRow("whole double has no decimals") << QVariant(2.0) << QVariant("") << QVariant("2");
-        QTest::newRow("fractional double") << QVariant(2.5) << QVariant("x") << QVariant("2.5x");
-        QTest::newRow("accented text stays whole") << QVariant("Ça") << QVariant("fé") << QVariant("Çafé");
+        const QString longText(600, QLatin1Char('x'));
+        QTest::newRow("two texts") << QVariantList{"Smith", ", "} << QVariant("Smith, ");
+        QTest::newRow("both null is null") << QVariantList{null, null} << null;
+        QTest::newRow("null left joins as empty") << QVariantList{null, "x"} << QVariant("x");
+        QTest::newRow("null right joins as empty") << QVariantList{"x", null} << QVariant("x");
+        QTest::newRow("null and zero-length text") << QVariantList{null, ""} << QVariant("");
+        QTest::newRow("integer as decimal") << QVariantList{42LL, "*"} << QVariant("42*");
+        QTest::newRow("negative integer") << QVariantList{"n=", -7LL} << QVariant("n=-7");
+        QTest::newRow("whole double has no decimals") << QVariantList{2.0, ""} << QVariant("2");
+        QTest::newRow("fractional double") << QVariantList{2.5, "x"} << QVariant("2.5x");
+        QTest::newRow("accented text stays whole") << QVariantList{"Ça", "fé"} << QVariant("Çafé");
+        QTest::newRow("chain of nulls is null") << QVariantList{null, null, null, null} << null;
+        QTest::newRow("chain with one value") << QVariantList{null, null, "a", null} << QVariant("a");
+        QTest::newRow("chain of a name")
+            << QVariantList{"Zeta", ", ", null, "  ", null} << QVariant("Zeta,   ");
+        QTest::newRow("long text beyond the stack buffer")
+            << QVariantList{longText, "|", longText} << QVariant(longText + "|" + longText);
     }
     void concat() {
-        QFETCH(QVariant, a);
-        QFETCH(QVariant, b);
+        QFETCH(QVariantList, values);
         QFETCH(QVariant, expected);
         Connection db = openMemory();
-        Statement s = prepare(db.get(), "SELECT jet_concat(?1, ?2)");
-        bindValue(s.get(), 1, a);
-        bindValue(s.get(), 2, b);
+        QStringList placeholders;
+        for (qsizetype i = 1; i <= values.size(); ++i)
+            placeholders << QStringLiteral("?%1").arg(i);
+        const QByteArray sql = ("SELECT jet_concat(" + placeholders.join(", ") + ")").toUtf8();
+        Statement s = prepare(db.get(), sql.constData());
+        for (qsizetype i = 0; i < values.size(); ++i)
+            bindValue(s.get(), int(i) + 1, values[i]);
         QCOMPARE(sqlite3_step(s.get()), SQLITE_ROW);
         QCOMPARE(columnValue(s.get(), 0), expected);
     }

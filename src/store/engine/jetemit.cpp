@@ -38,6 +38,16 @@ std::optional<QString> plainAsciiPrefix(const QString& pattern) {
 
 } // namespace
 
+void flattenConcat(const Expr& e, QStringList& parts, const std::vector<Source>& sources,
+                   const EmitOptions& options) {
+    for (const ExprPtr& arg : e.args) {
+        if (arg->kind == Expr::Kind::Concat)
+            flattenConcat(*arg, parts, sources, options);
+        else
+            parts << emitExpression(*arg, sources, options);
+    }
+}
+
 NameResolver::NameResolver(const std::vector<Source>& sources, bool allowParameters)
     : m_sources(sources), m_allowParameters(allowParameters) {}
 
@@ -185,8 +195,12 @@ QString emitExpression(const Expr& e, const std::vector<Source>& sources, const 
                    QLatin1Char(')');
         return QLatin1Char('(') + sub(0) + QLatin1Char(' ') + e.op + QLatin1Char(' ') + sub(1) +
                QLatin1Char(')');
-    case Expr::Kind::Concat:
-        return QStringLiteral("jet_concat(") + sub(0) + QStringLiteral(", ") + sub(1) + QLatin1Char(')');
+    case Expr::Kind::Concat: {
+        // '&' is associative, Nulls included, so a chain is one call.
+        QStringList parts;
+        flattenConcat(e, parts, sources, options);
+        return QStringLiteral("jet_concat(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
     case Expr::Kind::Like: {
         const Expr& value = *e.args[0];
         const Expr& pattern = *e.args[1];

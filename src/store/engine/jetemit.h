@@ -50,6 +50,9 @@ struct EmitOptions {
 };
 
 QString emitExpression(const Expr& e, const std::vector<Source>& sources, const EmitOptions& options);
+// The operands of a chain of '&', written out, left to right.
+void flattenConcat(const Expr& e, QStringList& parts, const std::vector<Source>& sources,
+                   const EmitOptions& options);
 
 // True when an expression may give text; a field counts as text, too.
 bool mayBeText(const Expr& e);

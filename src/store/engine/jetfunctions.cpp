@@ -172,32 +172,58 @@ std::string_view textForConcat(sqlite3_value* v, char (&buffer)[32]) {
     }
 }
 
-void jetConcat(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL && sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+// Joins the pieces on the stack while they are short, as names and
+// addresses are; SQLite copies the result into its own buffer.
+class JoinedText {
+public:
+    void append(std::string_view piece) {
+        if (!m_onHeap && m_size + piece.size() <= sizeof m_stack) {
+            if (!piece.empty())
+                std::memcpy(m_stack + m_size, piece.data(), piece.size());
+            m_size += piece.size();
+            return;
+        }
+        if (!m_onHeap) {
+            m_heap.assign(m_stack, m_size);
+            m_onHeap = true;
+        }
+        m_heap.append(piece);
+    }
+    std::string_view text() const {
+        return m_onHeap ? std::string_view(m_heap) : std::string_view(m_stack, m_size);
+    }
+
+private:
+    char m_stack[512];
+    std::size_t m_size = 0;
+    bool m_onHeap = false;
+    std::string m_heap;
+};
+
+// jet_concat(a, b, ...): a & b & ...; NULL only when every value is NULL,
+// which is what a chain of '&' gives, so a chain is joined in one call.
+void jetConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    bool allNull = true;
+    for (int i = 0; i < argc && allNull; ++i)
+        allNull = sqlite3_value_type(argv[i]) == SQLITE_NULL;
+    if (allNull) {
         sqlite3_result_null(ctx);
         return;
     }
-    char bufferA[32];
-    char bufferB[32];
-    const std::string_view a = textForConcat(argv[0], bufferA);
-    const std::string_view b = textForConcat(argv[1], bufferB);
-    const std::size_t total = a.size() + b.size();
-    auto* out = static_cast<char*>(sqlite3_malloc64(total + 1));
-    if (!out) {
-        sqlite3_result_error_nomem(ctx);
-        return;
+    JoinedText joined;
+    for (int i = 0; i < argc; ++i) {
+        char number[32];
+        joined.append(textForConcat(argv[i], number));
     }
-    if (!a.empty())
-        std::memcpy(out, a.data(), a.size());
-    if (!b.empty())
-        std::memcpy(out + a.size(), b.data(), b.size());
-    out[total] = '\0';
-    sqlite3_result_text64(ctx, out, total, sqlite3_free, SQLITE_UTF8);
+    const std::string_view text = joined.text();
+    sqlite3_result_text64(ctx, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-void registerFunction(sqlite3* db, const char* name, void (*fn)(sqlite3_context*, int, sqlite3_value**)) {
+void registerFunction(sqlite3* db, const char* name, int argCount,
+                      void (*fn)(sqlite3_context*, int, sqlite3_value**)) {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    const int rc = sqlite3_create_function_v2(db, name, 2, flags, nullptr, fn, nullptr, nullptr, nullptr);
+    const int rc =
+        sqlite3_create_function_v2(db, name, argCount, flags, nullptr, fn, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw Error(Error::Code::Engine,
                     QStringLiteral("Cannot register the function %1: %2")
@@ -207,8 +233,9 @@ void registerFunction(sqlite3* db, const char* name, void (*fn)(sqlite3_context*
 } // namespace
 
 void registerJetFunctions(sqlite3* db) {
-    registerFunction(db, "jet_like", jetLike);
-    registerFunction(db, "jet_concat", jetConcat);
+    registerFunction(db, "jet_like", 2, jetLike);
+    registerFunction(db, "jet_concat", 2, jetConcat);
+    registerFunction(db, "jet_concat", -1, jetConcat); // a chain of '&', any length
 }
 
 } // namespace tolva::db

@@ -48,11 +48,11 @@ public:
 // sign stays itself), which keeps ASCII prefixes exact for index ranges.
 char32_t foldCase(char32_t c);
 
-// Registers jet_like(pattern, value) and jet_concat(a, b) on a connection.
-// jet_like gives NULL when value is NULL, 1 or 0 otherwise, and fails the
-// statement with "Invalid pattern string ..." on a malformed pattern.
-// jet_concat joins two values as text; a NULL counts as empty, and NULL
-// comes back only when both are NULL.
+// Registers jet_like(pattern, value) and jet_concat(a, b, ...) on a
+// connection. jet_like gives NULL when value is NULL, 1 or 0 otherwise, and
+// fails the statement with "Invalid pattern string ..." on a malformed
+// pattern. jet_concat joins its values as text (a chain of '&' in one call);
+// a NULL counts as empty, and NULL comes back only when all are NULL.
 void registerJetFunctions(sqlite3* db);
 
 } // namespace tolva::db
