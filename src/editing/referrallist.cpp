@@ -99,6 +99,24 @@ int ReferralList::rowOfId(qint64 id) const {
     return m_rows->noMatch() ? -1 : m_rows->absolutePosition();
 }
 
+int ReferralList::rowStartingWith(const QString& prefix) const {
+    if (prefix.isEmpty() || m_count == 0)
+        return -1;
+    const QString wanted = prefix.toCaseFolded();
+    int lo = 0;
+    int hi = m_count;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (nameAt(mid).left(wanted.size()).toCaseFolded() < wanted)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < m_count && nameAt(lo).toCaseFolded().startsWith(wanted))
+        return lo;
+    return -1;
+}
+
 QString ReferralList::nameOfId(const QVariant& id) const {
     if (!m_db || isNull(id))
         return {};

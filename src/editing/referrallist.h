@@ -34,6 +34,10 @@ public:
     QString nameAt(int row) const;
     // The first row whose ID is id, or -1.
     int rowOfId(qint64 id) const;
+    // The first row whose Name begins with prefix (letter case ignored), or
+    // -1. The list is in last-name order, so this halves its way there and
+    // reads a few dozen rows even in a list of a million.
+    int rowStartingWith(const QString& prefix) const;
 
     // The Name REFER gives the person with this ID, read by key; empty for
     // Null, 0 or an ID nobody has.

@@ -190,6 +190,35 @@ private slots:
         QCOMPARE(box->list().nameAt(0), QString("Aaron,   "));
     }
 
+    void typingInTheListGoesToTheFirstNameBeginningSo_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("one letter") << "b"
+                                    << "Baker, Bea  ";
+        QTest::newRow("several letters, any case") << "CLA"
+                                                   << "Clark, Cy  ";
+        QTest::newRow("past the comma") << "baker, bo"
+                                        << "Baker, Bob  ";
+        QTest::newRow("nobody: stays on the first row") << "zz"
+                                                        << "Adams, Ann  ";
+    }
+    void typingInTheListGoesToTheFirstNameBeginningSo() {
+        QFETCH(QString, typed);
+        MainWindowSetup s;
+        QList<tolva::test::PeopleFixture::Fields> people;
+        for (const auto& [last, first] : QList<QPair<QString, QString>>{
+                 {"Adams", "Ann"}, {"Baker", "Bob"}, {"Baker", "Bea"}, {"Clark", "Cy"}, {"Cole", "Al"}})
+            people << tolva::test::PeopleFixture::Fields{{"LAST_NAME", last}, {"FIRST_NAME", first}};
+        s.people.addAll(people);
+        QVERIFY(s.open());
+        ReferralBox* box = s.w().DBCombo1();
+        box->showPopup();
+        box->view()->setCurrentIndex(box->list().index(0));
+        box->view()->keyboardSearch(typed);
+        QTEST(box->list().nameAt(box->view()->currentIndex().row()), "current");
+        box->hidePopup();
+    }
+
     void theBoxTextSurvivesOpeningTheList() {
         MainWindowSetup s;
         const qlonglong adams = s.people.add("Adams", "Ann");

@@ -1,6 +1,8 @@
 #include "editing/ui/referralbox.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -18,6 +20,33 @@ bool sameReferral(const QVariant& a, const QVariant& b) {
     return a.toLongLong() == b.toLongLong();
 }
 
+// The drop-down list. Typing in it goes to the first name that begins with
+// what was typed; the list view's own search would read every row on its
+// way, which a list of a million people cannot afford.
+class ReferralListView final : public QListView {
+public:
+    ReferralListView(ReferralList& list, QWidget* parent) : QListView(parent), m_list(list) {
+        setUniformItemSizes(true);
+    }
+
+    void keyboardSearch(const QString& search) override {
+        if (!m_typing.isValid() || m_typing.elapsed() > QApplication::keyboardInputInterval())
+            m_typed.clear();
+        m_typing.start();
+        m_typed += search;
+        const int row = m_list.rowStartingWith(m_typed);
+        if (row >= 0) {
+            setCurrentIndex(m_list.index(row));
+            scrollTo(currentIndex(), QAbstractItemView::PositionAtTop);
+        }
+    }
+
+private:
+    ReferralList& m_list;
+    QString m_typed;
+    QElapsedTimer m_typing;
+};
+
 } // namespace
 
 ReferralBox::ReferralBox(QWidget* parent) : QComboBox(parent) {
@@ -32,10 +61,8 @@ ReferralBox::ReferralBox(QWidget* parent) : QComboBox(parent) {
     setCompleter(nullptr);
     // Sizing to the contents would read every row of the list.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    auto* view = new QListView(this);
-    view->setUniformItemSizes(true);
-    setView(view);
     setModel(&m_list);
+    setView(new ReferralListView(m_list, this));
     connect(this, qOverload<int>(&QComboBox::activated), this, &ReferralBox::pickRow);
 }
 
