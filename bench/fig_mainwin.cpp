@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "mainwin/ui/frmedit.h"
 
+#include <QLineEdit>
 #include <QString>
 
 namespace tolva::bench {
@@ -103,12 +104,24 @@ void jumpFigure(const FigureContext& ctx) {
         DataFolderCopy data(n);
         MainWindowSession session(data.folder());
         std::vector<double> times;
+        QString missed;
         for (int run = 0; run <= ctx.runs; ++run)
             for (const char* c = kLetters; *c; ++c) {
                 const double ms = timedStep([&] { session.window().JumpToLetter(*c - 'A'); });
                 if (run > 0)
                     times.push_back(ms);
+                if (!session.window().Text(2)->text().startsWith(QLatin1Char(*c), Qt::CaseInsensitive))
+                    missed += QLatin1Char(*c);
             }
+        // A jump that stays put must be one to a letter nobody's name begins with.
+        RawDb raw(data.database(), true);
+        for (const QChar letter : missed) {
+            RawStatement count(raw, "SELECT count(*) FROM Data WHERE LAST_NAME LIKE ?1");
+            count.bindText(1, QString(letter).toStdString() + "%");
+            if (count.step() && count.columnInt(0) > 0)
+                throw Error(Error::Code::Engine,
+                            QStringLiteral("the jump to %1 did not land on such a name").arg(letter));
+        }
         results.emplace_back(n, median(times));
         expectNoMessages(QStringLiteral("jump"));
     }

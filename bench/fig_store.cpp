@@ -73,12 +73,11 @@ void checkCompactFigure(const FigureContext& ctx) {
                     },
                     removeDestination};
     std::string quickCheck;
+    // A plain read-write connection, as the sqlite3 shell opens a file: the
+    // copy SQLite writes from a read-only connection is several times slower.
     const Work baseline{[&] {
-                            {
-                                RawDb raw(source, true);
-                                quickCheck = raw.scalar("PRAGMA quick_check");
-                            }
-                            RawDb raw(source, true);
+                            RawDb raw(source);
+                            quickCheck = raw.scalar("PRAGMA quick_check");
                             RawStatement vacuum(raw, "VACUUM INTO ?1");
                             vacuum.bindText(1, destination.toStdString());
                             vacuum.step();
@@ -145,6 +144,16 @@ void open1mFigure(const FigureContext& ctx) {
             .arg(bytesPerKey, 0, 'f', 1));
 }
 const FigureRegistrar open1mReg("open_1m", open1mFigure);
+
+// Child task: how long generating people into a new file takes.
+int generateTask(const QStringList& args) {
+    const QString path = args.value(0);
+    const qint64 n = args.value(1).toLongLong();
+    const double ms = timeMs([&] { writePeopleDatabase(path, n); });
+    std::printf("ms=%f\n", ms);
+    return 0;
+}
+const ChildTaskRegistrar generateReg("generate", generateTask);
 
 } // namespace
 

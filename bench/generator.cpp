@@ -211,7 +211,7 @@ void writePeopleDatabase(const QString& path, qint64 n, std::uint64_t seed) {
         const db::TableDef def = people::dataTableDef();
         RawDb db(part);
         db.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA locking_mode = EXCLUSIVE;"
-                "PRAGMA cache_size = -262144; PRAGMA temp_store = MEMORY;");
+                "PRAGMA cache_size = -262144; PRAGMA temp_store = MEMORY; PRAGMA threads = 4;");
         db.exec("BEGIN");
         // Filling the table first and building its indexes afterwards sorts
         // each index once instead of inserting into nine b-trees per row.

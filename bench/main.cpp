@@ -30,6 +30,16 @@ constexpr KnownFigure kFigures[] = {
     {"find", "the find window"},
 };
 
+// The offscreen platform's notes (no raise(), no runtime folder) would only
+// bury the figures; everything else still goes to stderr.
+void quietOffscreenNotes(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("This plugin does not support")) ||
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+        return;
+    std::fputs(qPrintable(qFormatLogMessage(type, context, message)), stderr);
+    std::fputc('\n', stderr);
+}
+
 int usage() {
     std::fputs("usage: tolva-bench [--runs N] [NAME...]\nfigures:", stderr);
     for (const auto& f : kFigures)
@@ -45,6 +55,7 @@ int main(int argc, char** argv) {
     // Windows are created but never shown on a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietOffscreenNotes);
     QApplication app(argc, argv);
     benchPrompter();
     const QStringList args = app.arguments().mid(1);

@@ -1,0 +1,102 @@
+// The start-up on a file of 100,000 people, up to the main window shown,
+// against what it must do at the least: check the file, write the compacted
+// copy and rotate the two files.
+
+#include "generator.h"
+#include "harness.h"
+#include "rawsqlite.h"
+#include "scratch.h"
+
+#include "base/error.h"
+#include "mainwin/appstate.h"
+#include "mainwin/ui/frmedit.h"
+#include "store/settings.h"
+#include "store/ui/splashwindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tolva::bench {
+
+namespace {
+
+constexpr qint64 k100k = 100000;
+
+// One program run's worth of state: the windows the start-up leaves behind
+// are deleted as main() deletes them.
+struct ProgramRun {
+    AppState app;
+    std::unique_ptr<SplashWindow> splash;
+
+    ~ProgramRun() {
+        delete app.frmFind;
+        delete app.frmflags;
+        delete app.frmEdit;
+    }
+};
+
+void startupFigure(const FigureContext& ctx) {
+    ScratchFolder folder; // program folder and data folder at once
+    const QString source = cachedPeopleDatabase(k100k);
+    const QString database = folder.file(QStringLiteral("roster.mdb"));
+    const QString backup = folder.file(QStringLiteral("rostback.mdb"));
+    const QString temp = folder.file(QStringLiteral("rosttemp.mdb"));
+    Settings settings;
+    settings.ownerName = QStringLiteral("Bench Owner");
+    settings.dataFolder = folder.path();
+
+    std::unique_ptr<ProgramRun> run;
+    const auto freshFolder = [&](bool withSettings) {
+        run.reset();
+        settleEvents();
+        QFile::remove(backup);
+        QFile::remove(temp);
+        copyFile(source, database);
+        if (withSettings)
+            SaveSettings(settings, folder.path());
+    };
+
+    const Work ours{[&] {
+                        run = std::make_unique<ProgramRun>();
+                        run->app.programFolder = folder.path();
+                        run->splash = std::make_unique<SplashWindow>(run->app);
+                        run->splash->show();
+                        run->splash->StartUP();
+                        settleEvents();
+                    },
+                    [&] { freshFolder(true); }};
+    std::string quickCheck;
+    const Work baseline{[&] {
+                            {
+                                RawDb raw(database);
+                                quickCheck = raw.scalar("PRAGMA quick_check");
+                                RawStatement vacuum(raw, "VACUUM INTO ?1");
+                                vacuum.bindText(1, temp.toStdString());
+                                vacuum.step();
+                            }
+                            if (!QFile::rename(database, backup) || !QFile::rename(temp, database))
+                                throw Error(Error::Code::Io, QStringLiteral("rename failed"));
+                        },
+                        [&] { freshFolder(false); }};
+
+    // The last side to run decides what is checked; make it ours.
+    const Comparison c = compare(ctx.runs, baseline, ours);
+    const Comparison swapped{c.baseline, c.ours, c.runs};
+    freshFolder(true);
+    ours.run();
+    expectNoMessages(QStringLiteral("startup"));
+    if (!run->app.frmEdit || !run->app.frmEdit->isVisible() || run->app.endRequested ||
+        !QFileInfo::exists(backup) || QFileInfo::exists(temp) || quickCheck != "ok")
+        throw Error(Error::Code::Engine, QStringLiteral("the start-up did not end on the main window"));
+    const int total = run->app.frmEdit->state().TotalCount;
+    run.reset();
+    reportRatio(QStringLiteral("startup"), swapped, QStringLiteral("<= 1.5"));
+    reportDetail(QStringLiteral("splash shown to main window painted on %1 people (main window counts %2)")
+                     .arg(k100k)
+                     .arg(total));
+}
+const FigureRegistrar startupReg("startup", startupFigure);
+
+} // namespace
+
+} // namespace tolva::bench
