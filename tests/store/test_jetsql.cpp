@@ -310,6 +310,16 @@ private slots:
         QCOMPARE(unnamed.columns[1].name, QStringLiteral("Num"));
         QCOMPARE(unnamed.columns[1].sourceColumn, QStringLiteral("ID"));
         QCOMPARE(unnamed.columns[2].name, QStringLiteral("Expr1001"));
+
+        const Translation joined =
+            translateSelect("SELECT Data.ID, Data_1.ID, Data_1.LAST_NAME FROM Data INNER JOIN "
+                            "Data AS Data_1 ON Data.REFERRED = Data_1.ID ORDER BY Data.ID",
+                            lookup);
+        QCOMPARE(joined.columns[0].name, QStringLiteral("Data.ID"));
+        QCOMPARE(joined.columns[1].name, QStringLiteral("Data_1.ID"));
+        QCOMPARE(joined.columns[2].name, QStringLiteral("LAST_NAME"));
+        PeopleFixture people;
+        QCOMPARE(people.rows(joined.sql).value(0), QStringList({"2", "1", "Smith"}));
     }
 
     void dialect_data() {

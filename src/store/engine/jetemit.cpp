@@ -1,5 +1,7 @@
 #include "store/engine/jetemit.h"
 
+#include <optional>
+
 namespace tolva::db::jet {
 
 namespace {

@@ -17,7 +17,8 @@ namespace tolva::db {
 // runs as fast as SQLite's own LIKE.
 class JetPattern {
 public:
-    // nullopt and *error set when the pattern is malformed ('[' never closed).
+    // nullopt and *error set ("Invalid pattern string: ...") when the pattern is
+    // malformed: a '[' never closed, or a range running backwards ('[z-a]').
     static std::optional<JetPattern> compile(std::string_view utf8Pattern, QString* error = nullptr);
     bool matches(std::string_view utf8Text) const;
 

@@ -4,6 +4,7 @@
 #include "store/engine/jetexpr.h"
 #include "store/engine/jettokens.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace tolva::db {
@@ -231,6 +232,18 @@ Translation translateSelect(const QString& jetSql, const SchemaLookup& schema) {
     const GroupingCheck grouping(st, options);
 
     const bool oneTable = st.sources.size() == 1;
+    // A field name shown from both joined tables is told apart as Jet does,
+    // by its table: Data.ID and Data_1.ID.
+    QHash<QString, QSet<int>> sourcesShowing;
+    for (const SelectItem& item : st.items) {
+        if (item.kind == SelectItem::Kind::Expression && item.alias.isEmpty() && item.expr->isColumn())
+            sourcesShowing[item.expr->column.toLower()].insert(item.expr->source);
+    }
+    auto columnName = [&](const Expr& e) {
+        if (sourcesShowing.value(e.column.toLower()).size() > 1)
+            return st.sources[static_cast<std::size_t>(e.source)].name + QLatin1Char('.') + e.column;
+        return e.column;
+    };
     QStringList selectParts;
     QSet<int> shownSources;
     int unnamed = 1000; // Jet names computed columns Expr1000, Expr1001, ...
@@ -264,7 +277,7 @@ Translation translateSelect(const QString& jetSql, const SchemaLookup& schema) {
                 grouping.check(e);
             QString name = item.alias;
             if (name.isEmpty())
-                name = e.isColumn() ? e.column : QStringLiteral("Expr%1").arg(unnamed++);
+                name = e.isColumn() ? columnName(e) : QStringLiteral("Expr%1").arg(unnamed++);
             selectParts << sqlOf(e) + QStringLiteral(" AS ") + quoteIdentifier(name);
             tr.columns.push_back(OutputColumn{name, e.isColumn() ? e.column : QString()});
             collectSources(e, shownSources);
