@@ -82,6 +82,7 @@ private slots:
         QVERIFY(run.app.frmFind);
         QVERIFY(run.app.frmEdit->isVisible());
         QVERIFY(run.app.frmFind->isHidden());
+        QVERIFY(run.app.showFindWindow); // the menu command reaches the find window
         QCOMPARE(run.app.PendingFindId, -1);
         QVERIFY(QTest::qWaitForWindowActive(run.app.frmEdit));
         QCOMPARE(run.app.frmEdit->Data1().recordset().editMode(), db::EditMode::AddNew);

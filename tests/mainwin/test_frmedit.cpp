@@ -159,6 +159,7 @@ private slots:
         MainWindowSetup s;
         s.people.add("Adams", "Ann");
         s.people.add("Baker");
+        s.people.app().DataMoveInProgress = true; // as a reload after moving the files leaves it
         QVERIFY(s.open());
         FrmEdit& w = s.w();
         QCOMPARE(w.Text(2)->text(), QString("Adams"));
