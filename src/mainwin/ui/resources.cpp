@@ -4,7 +4,9 @@
 #include <QStringList>
 #include <QtGlobal>
 
-static void registerTolvaResources() { Q_INIT_RESOURCE(tolva); }
+static void registerTolvaResources() {
+    Q_INIT_RESOURCE(tolva);
+}
 
 namespace tolva {
 
