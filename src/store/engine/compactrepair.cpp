@@ -81,7 +81,12 @@ void copyCounters(Connection& source, Connection& target) {
 void Database::compact(const QString& source, const QString& destination) {
     if (pathTaken(destination))
         throw Error(Error::Code::FileExists, QStringLiteral("File '%1' already exists.").arg(destination));
-    ConnectionPtr conn = openExistingFile(source, true);
+    // VACUUM INTO only reads the source, yet SQLite rebuilds every index row
+    // by row when the source connection is read-only (ten times slower on a
+    // people file); a read-write connection that issues no write is as safe
+    // and also plays back a journal a crash left, so the copy holds only
+    // committed rows.
+    ConnectionPtr conn = openExistingFile(source, false);
     RemoveUnlessKept cleanup(destination);
     Statement vacuum = conn->prepare(QStringLiteral("VACUUM INTO ?1"));
     vacuum.bindText(1, destination);
