@@ -193,6 +193,24 @@ private slots:
         QCOMPARE(w.state().CurrentGroup, QString("**SMI**"));
     }
 
+    void clickAfterTypingSearchesFirst() {
+        // The press on the list leaves the box, so the list is refilled
+        // before the row under the pointer is chosen.
+        test::MainWindowRig rig;
+        const Ids ids = addPeople(rig.file);
+        FrmFind& find = openFind(rig);
+        find.Text1()->setFocus();
+        QTest::keyClicks(find.Text1(), "jon");
+        QCOMPARE(listed(find).value(0), QString(",  : "));
+        QListView* list = find.DBList1();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(find.model().index(0)).center());
+        QVERIFY(!FrmFind::loaded(rig.app));
+        QVERIFY(QTest::qWaitForWindowActive(&rig.w()));
+        QCOMPARE(rig.currentId(), ids.jones);
+        QCOMPARE(rig.w().TolvaBox()->text(), QString("jon"));
+    }
+
     void leavingWithoutChoosing_data() {
         QTest::addColumn<bool>("byCloseBox");
         QTest::newRow("Picture6") << false;

@@ -202,7 +202,10 @@ void FrmFind::finder() {
             throw;
         prompter().beep();
     }
-    QCoreApplication::processEvents();
+    // Repaint the list before the cursor returns. Input stays queued: a click
+    // whose press started this search must not have its release handled
+    // before the press itself.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void FrmFind::choose() {
