@@ -189,6 +189,29 @@ private slots:
         QCOMPARE(rig.prompts.waitDepth, 0);
     }
 
+    void refusedSaveOfTheShownPersonKeepsTheGroup() {
+        // A new person with a first name but no last name cannot be stored,
+        // so the group cannot change under it.
+        test::MainWindowRig rig;
+        openFull(rig);
+        FrmEdit& w = rig.w();
+        w.AddPerson();
+        w.Text(1)->setText("Nameless");
+        typeAndPress(w, "smith");
+        QCOMPARE(rig.prompts.messages.size(), 1);
+        QCOMPARE(w.state().CurrentGroup, QString("*"));
+        QCOMPARE(w.state().GroupCount, kEveryone);
+        QCOMPARE(w.TolvaBox()->text(), QString("<all>"));
+        QCOMPARE(w.Data1().recordset().editMode(), db::EditMode::AddNew);
+        QCOMPARE(w.Text(1)->text(), QString("Nameless"));
+        QCOMPARE(rig.file.count(), kEveryone);
+        // Once the person has a last name the same word goes through.
+        w.Text(2)->setText("Named");
+        typeAndPress(w, "smith");
+        QCOMPARE(w.state().CurrentGroup, QString("*SMITH*"));
+        QCOMPARE(rig.file.count(), kEveryone + 1);
+    }
+
     void commandsSeeTheTypedWordWithoutLeaving() {
         // The export, labels and telephone list call reTOLVA with the box's
         // text before reading CurrentGroup.
