@@ -28,38 +28,50 @@ double timedStep(const std::function<void()>& step) {
     });
 }
 
-// Median per move over many moves, the first few left out as a warm-up.
-double medianMove(FrmEdit& w, int moves) {
-    constexpr int kWarmUp = 10;
+// The windows of several sizes are open at once and take turns, so a change
+// of the machine's speed during the figure hits every size alike.
+struct SizedSession {
+    qint64 people;
+    std::unique_ptr<DataFolderCopy> data;
+    std::unique_ptr<MainWindowSession> session;
     std::vector<double> times;
-    for (int i = 0; i < kWarmUp + moves; ++i) {
-        const double ms = timedStep([&] { w.GoNext(); });
-        if (i >= kWarmUp)
-            times.push_back(ms);
+};
+
+std::vector<SizedSession> openSessions(std::initializer_list<qint64> sizes) {
+    std::vector<SizedSession> out;
+    for (const qint64 n : sizes) {
+        SizedSession s{n, std::make_unique<DataFolderCopy>(n), nullptr, {}};
+        s.session = std::make_unique<MainWindowSession>(s.data->folder());
+        out.push_back(std::move(s));
     }
-    return median(times);
+    return out;
 }
 
 void moveFigure(const FigureContext& ctx) {
+    constexpr int kWarmUp = 10;
     const int moves = 20 * ctx.runs;
-    std::vector<std::pair<qint64, double>> results;
-    for (const qint64 n : {k10k, k100k, k1M}) {
-        DataFolderCopy data(n);
-        MainWindowSession session(data.folder());
-        const int before = session.window().state().CurrentPosition;
-        results.emplace_back(n, medianMove(session.window(), moves));
-        session.window().NextPrevCheck();
-        if (session.window().state().CurrentPosition <= before)
-            throw Error(Error::Code::NoCurrentRecord, QStringLiteral("GoNext did not move"));
-        expectNoMessages(QStringLiteral("move"));
+    auto sessions = openSessions({k10k, k100k, k1M});
+    for (int i = 0; i < kWarmUp + moves; ++i)
+        for (auto& s : sessions) {
+            const double ms = timedStep([&] { s.session->window().GoNext(); });
+            if (i >= kWarmUp)
+                s.times.push_back(ms);
+        }
+    for (auto& s : sessions) {
+        FrmEdit& w = s.session->window();
+        if (w.state().CurrentPosition != kWarmUp + moves)
+            throw Error(Error::Code::NoCurrentRecord, QStringLiteral("%1 moves ended at position %2")
+                                                          .arg(kWarmUp + moves)
+                                                          .arg(w.state().CurrentPosition));
     }
-    const double at10k = results.front().second;
-    const double at1M = results.back().second;
+    expectNoMessages(QStringLiteral("move"));
+    const double at10k = median(sessions.front().times);
+    const double at1M = median(sessions.back().times);
     reportValue(QStringLiteral("move"), at1M, QStringLiteral("ms"), QStringLiteral("<= 2 ms at 1M"));
-    for (const auto& [n, ms] : results)
+    for (const auto& s : sessions)
         reportDetail(QStringLiteral("%1 people: %2 per move (GoNext and repaint, median of %3 moves)")
-                         .arg(n)
-                         .arg(formatMs(ms))
+                         .arg(s.people)
+                         .arg(formatMs(median(s.times)))
                          .arg(moves));
     reportDetail(QStringLiteral("1M / 10k: %1  goal <= 1.50").arg(at10k > 0 ? at1M / at10k : 0, 0, 'f', 2));
 }
@@ -99,38 +111,36 @@ const FigureRegistrar rss1mReg("rss_1m", rss1mFigure);
 void jumpFigure(const FigureContext& ctx) {
     // Every letter, in an order that jumps back and forth through the file.
     static constexpr char kLetters[] = "SMBWGQZCJHAXRLDYKPFUNTEOIV";
-    std::vector<std::pair<qint64, double>> results;
-    for (const qint64 n : {k100k, k1M}) {
-        DataFolderCopy data(n);
-        MainWindowSession session(data.folder());
-        std::vector<double> times;
-        QString missed;
-        for (int run = 0; run <= ctx.runs; ++run)
-            for (const char* c = kLetters; *c; ++c) {
-                const double ms = timedStep([&] { session.window().JumpToLetter(*c - 'A'); });
+    auto sessions = openSessions({k100k, k1M});
+    std::vector<QString> missed(sessions.size());
+    for (int run = 0; run <= ctx.runs; ++run)
+        for (const char* c = kLetters; *c; ++c)
+            for (size_t k = 0; k < sessions.size(); ++k) {
+                FrmEdit& w = sessions[k].session->window();
+                const double ms = timedStep([&] { w.JumpToLetter(*c - 'A'); });
                 if (run > 0)
-                    times.push_back(ms);
-                if (!session.window().Text(2)->text().startsWith(QLatin1Char(*c), Qt::CaseInsensitive))
-                    missed += QLatin1Char(*c);
+                    sessions[k].times.push_back(ms);
+                if (!w.Text(2)->text().startsWith(QLatin1Char(*c), Qt::CaseInsensitive))
+                    missed[k] += QLatin1Char(*c);
             }
-        // A jump that stays put must be one to a letter nobody's name begins with.
-        RawDb raw(data.database(), true);
-        for (const QChar letter : missed) {
+    // A jump that stays put must be one to a letter nobody's name begins with.
+    for (size_t k = 0; k < sessions.size(); ++k) {
+        RawDb raw(sessions[k].data->database(), true);
+        for (const QChar letter : missed[k]) {
             RawStatement count(raw, "SELECT count(*) FROM Data WHERE LAST_NAME LIKE ?1");
             count.bindText(1, QString(letter).toStdString() + "%");
             if (count.step() && count.columnInt(0) > 0)
                 throw Error(Error::Code::Engine,
                             QStringLiteral("the jump to %1 did not land on such a name").arg(letter));
         }
-        results.emplace_back(n, median(times));
-        expectNoMessages(QStringLiteral("jump"));
     }
-    reportValue(QStringLiteral("jump"), results.back().second, QStringLiteral("ms"),
+    expectNoMessages(QStringLiteral("jump"));
+    reportValue(QStringLiteral("jump"), median(sessions.back().times), QStringLiteral("ms"),
                 QStringLiteral("<= 20 ms at 1M"));
-    for (const auto& [n, ms] : results)
+    for (const auto& s : sessions)
         reportDetail(QStringLiteral("%1 people: %2 per jump (JumpToLetter and repaint, median of %3 jumps)")
-                         .arg(n)
-                         .arg(formatMs(ms))
+                         .arg(s.people)
+                         .arg(formatMs(median(s.times)))
                          .arg(ctx.runs * 26));
 }
 const FigureRegistrar jumpReg("jump", jumpFigure);
