@@ -167,6 +167,7 @@ private slots:
         QCOMPARE(listed(find), (QStringList{"Smith, John : Acme", "smithers, anna : "}));
         QVERIFY(find.isVisible());
         QVERIFY(rig.prompts.messages.isEmpty());
+        QCOMPARE(rig.prompts.beeps, 1);
     }
 
     void choosingHandsThePersonOver() {
