@@ -1,5 +1,6 @@
 #include "base/error.h"
 #include "base/scriptedprompter.h"
+#include "filesizelimit.h"
 #include "store/settings.h"
 #include "support/tempfolder.h"
 
@@ -7,11 +8,10 @@
 #include <QFile>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace tolva;
+using tolva::test::FileSizeLimit;
 using tolva::test::TempFolder;
 
 namespace {
@@ -28,29 +28,6 @@ QByteArray readFile(const QString& path) {
         return {};
     return f.readAll();
 }
-
-// Limits the size of files this process may write, so that a write fails
-// even for root, who may write into a read-only folder.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 } // namespace
 

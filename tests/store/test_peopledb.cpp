@@ -1,0 +1,443 @@
+#include "base/error.h"
+#include "base/scriptedprompter.h"
+#include "filesizelimit.h"
+#include "peoplefixture.h"
+#include "store/peopledb.h"
+#include "support/tempfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <unistd.h>
+
+using namespace tolva;
+using namespace tolva::test;
+
+class TestPeopleDb : public QObject {
+    Q_OBJECT
+private slots:
+    void freshFileHasTheFieldsOfTableData_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("autoIncrement");
+        QTest::addColumn<bool>("zeroLength");
+        const int L = int(db::FieldType::Long), T = int(db::FieldType::Text), M = int(db::FieldType::Memo);
+        const struct {
+            const char* name;
+            int type, size;
+        } fields[] = {{"ID", L, 0},          {"PREFIX", T, 10},  {"FIRST_NAME", T, 25}, {"LAST_NAME", T, 25},
+                      {"SUFFIX", T, 10},     {"COMPANY", T, 50}, {"ADDR", T, 60},       {"CITY", T, 30},
+                      {"STATE", T, 2},       {"ZIP", T, 10},     {"PHONE", T, 20},      {"FAX_PHONE", T, 20},
+                      {"HOME_PHONE", T, 20}, {"E_MAIL", T, 40},  {"TITLE", T, 50},      {"REFERRED", L, 0},
+                      {"NOTES", M, 0}};
+        for (int i = 0; i < 17; ++i) {
+            const bool isText = fields[i].type != L;
+            QTest::newRow(fields[i].name)
+                << i << QString(fields[i].name) << fields[i].type << fields[i].size << (i == 0) << isText;
+        }
+    }
+    void freshFileHasTheFieldsOfTableData() {
+        QFETCH(int, position);
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        QFETCH(int, size);
+        QFETCH(bool, autoIncrement);
+        QFETCH(bool, zeroLength);
+
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        QVERIFY(CreateFile(path));
+        auto database = db::Database::open(path, false, true);
+        const db::TableDef def = database->tableDef("Data");
+        QCOMPARE(int(def.fields.size()), 17);
+        const db::FieldDef& f = def.fields[size_t(position)];
+        QCOMPARE(f.name.toUpper(), name);
+        QCOMPARE(int(f.type), type);
+        if (type == int(db::FieldType::Text))
+            QCOMPARE(f.size, size);
+        QCOMPARE((f.attributes & db::kAutoIncrField) != 0, autoIncrement);
+        if (type != int(db::FieldType::Long))
+            QCOMPARE(f.allowZeroLength, zeroLength);
+    }
+
+    void freshFileIsEmptyWithNineIndexesAndBothQueries() {
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        ScriptedPrompter prompts;
+        QList<int> progress;
+        QVERIFY(CreateFile(path, [&progress](int p) { progress << p; }));
+
+        QVERIFY(prompts.questions.isEmpty()); // nothing to replace, nothing asked
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(progress, QList<int>({25, 30, 35}));
+        QCOMPARE(CountPeople(path), 0);
+
+        auto database = db::Database::open(path, false, true);
+        const db::TableDef def = database->tableDef("data");
+        QStringList indexNames;
+        for (const db::IndexDef& ix : def.indexes)
+            indexNames << ix.name;
+        QCOMPARE(indexNames, QStringList({"PrimaryKey", "Company", "First_Name", "ID", "LAST_NAME", "PHONE",
+                                          "CITY", "STATE", "ZIP"}));
+        const db::IndexDef& pk = def.indexes.front();
+        QVERIFY(pk.primary);
+        QVERIFY(pk.unique);
+        QCOMPARE(QStringList({pk.fields[0].toUpper(), pk.fields[1].toUpper()}),
+                 QStringList({"LAST_NAME", "ID"}));
+        for (size_t i = 1; i < def.indexes.size(); ++i) {
+            QVERIFY(!def.indexes[i].primary);
+            QVERIFY(!def.indexes[i].unique);
+            QCOMPARE(def.indexes[i].fields.size(), 1);
+        }
+
+        QCOMPARE(database->queryDef("REFER").sql(), people::kReferSql);
+        QCOMPARE(database->queryDef("TolvaIT").sql(), people::kTolvaItSql);
+        QCOMPARE(database->queryDef("TolvaIT").parameterCount(), 1);
+        database->close();
+
+        DatabaseCheck check;
+        QVERIFY(check.FileOK(path));
+    }
+
+    void createFileOnAnExistingFileAsksAndNoLeavesItUntouched() {
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        makePeopleDatabase(path, samplePeople());
+        const QByteArray before = fileBytes(path);
+        ScriptedPrompter prompts;
+        prompts.setNextAnswer(false);
+        QList<int> progress;
+
+        QVERIFY(!CreateFile(path, [&progress](int p) { progress << p; }));
+        QCOMPARE(prompts.questions, QStringList{"Replace the corrupt data file\r" + path + " ?"});
+        QCOMPARE(prompts.questionTitles, QStringList{"Overwrite file"});
+        QCOMPARE(prompts.messages, QStringList{"File needs to be recreated, exiting..."});
+        QVERIFY(progress.isEmpty());
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"roster.mdb"});
+    }
+
+    void createFileOnAnExistingFileReplacesItOnYes() {
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        writeBytes(path, garbage());
+        ScriptedPrompter prompts;
+        prompts.setNextAnswer(true);
+
+        QVERIFY(CreateFile(path));
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(CountPeople(path), 0);
+        DatabaseCheck check;
+        QVERIFY(check.FileOK(path));
+    }
+
+    void createFileDoesNotPlayAnOldJournalIntoTheNewFile() {
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        makePeopleDatabase(path, samplePeople());
+        leaveHotJournal(path);
+        ScriptedPrompter prompts;
+        prompts.setNextAnswer(true);
+
+        QVERIFY(CreateFile(path));
+        QVERIFY(!QFile::exists(path + "-journal"));
+        DatabaseCheck check;
+        QVERIFY(check.FileOK(path));
+        QCOMPARE(CountPeople(path), 0);
+        addPeople(path, {person("Fresh")});
+        QCOMPARE(allRows(path).size(), 1);
+    }
+
+    void createFileFailsWhenTheFolderIsMissing() {
+        TempFolder folder;
+        const QString path = folder.file("no-such-folder/roster.mdb");
+        ScriptedPrompter prompts;
+        QVERIFY_THROWS_EXCEPTION(Error, CreateFile(path));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void referListsTheNameOfEachPerson_data() {
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("only a last name") << "Smith"
+                                          << ""
+                                          << ""
+                                          << "Smith,   ";
+        QTest::newRow("last and first name") << "Smith"
+                                             << "Ann"
+                                             << ""
+                                             << "Smith, Ann  ";
+        QTest::newRow("all three") << "Smith"
+                                   << "Ann"
+                                   << "Acme"
+                                   << "Smith, Ann  Acme";
+        QTest::newRow("last name and company") << "Smith"
+                                               << ""
+                                               << "Acme"
+                                               << "Smith,   Acme";
+    }
+    void referListsTheNameOfEachPerson() {
+        QFETCH(QString, last);
+        QFETCH(QString, first);
+        QFETCH(QString, company);
+        QFETCH(QString, name);
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        makePeopleDatabase(path, {person(last, first, company)});
+
+        auto database = db::Database::open(path, false, true);
+        auto rs = database->queryDef("Refer").openRecordset(db::RecordsetType::Snapshot);
+        QVERIFY(!rs->eof());
+        QCOMPARE(rs->value("Name").toString(), name);
+        QCOMPARE(rs->value(0).toLongLong(), 1LL);
+    }
+
+    void referIsOrderedByLastThenFirstName() {
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        makePeopleDatabase(
+            path, {person("smith", "Bob"), person("Adams", "Zed"), person("Smith", "ann"), person("jones")});
+        auto database = db::Database::open(path, false, true);
+        auto rs = database->queryDef("REFER").openRecordset(db::RecordsetType::Snapshot);
+        QStringList names;
+        for (; !rs->eof(); rs->moveNext())
+            names << rs->value(1).toString();
+        QCOMPARE(names, QStringList({"Adams, Zed  ", "jones,   ", "Smith, ann  ", "smith, Bob  "}));
+    }
+
+    void tolvaItSearchesNineFields_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<bool>("found");
+        const struct {
+            const char* name;
+            int field;
+            bool searched;
+        } fields[] = {{"PREFIX", people::PREFIX, false},
+                      {"FIRST_NAME", people::FIRST_NAME, true},
+                      {"LAST_NAME", people::LAST_NAME, true},
+                      {"SUFFIX", people::SUFFIX, false},
+                      {"COMPANY", people::COMPANY, true},
+                      {"ADDR", people::ADDR, false},
+                      {"CITY", people::CITY, true},
+                      {"STATE", people::STATE, true},
+                      {"ZIP", people::ZIP, true},
+                      {"PHONE", people::PHONE, true},
+                      {"FAX_PHONE", people::FAX_PHONE, false},
+                      {"HOME_PHONE", people::HOME_PHONE, false},
+                      {"E_MAIL", people::E_MAIL, false},
+                      {"TITLE", people::TITLE, true},
+                      {"NOTES", people::NOTES, true}};
+        for (const auto& f : fields)
+            QTest::newRow(QByteArray(f.name) + (f.searched ? " is searched" : " is not searched"))
+                << f.field << f.searched;
+    }
+    void tolvaItSearchesNineFields() {
+        QFETCH(int, field);
+        QFETCH(bool, found);
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        // The word sits inside the value, in capitals; STATE holds only two.
+        const QString value = field == people::STATE ? QStringLiteral("QZ") : QStringLiteral("aXYZZYb");
+        const QString pattern = field == people::STATE ? QStringLiteral("*qz*") : QStringLiteral("*xyzzy*");
+        Person holder = person(field == people::LAST_NAME ? value : QStringLiteral("Holder"));
+        holder[field] = value;
+        makePeopleDatabase(path, {person("Other", "Ann", "Acme"), holder, person("Third")});
+
+        auto database = db::Database::open(path, false, true);
+        db::QueryDef q = database->queryDef("TolvaIT");
+        q.setParameter(0, pattern);
+        auto rs = q.openRecordset(db::RecordsetType::Snapshot);
+        QStringList ids;
+        for (; !rs->eof(); rs->moveNext())
+            ids << rs->value(people::ID).toString();
+        QCOMPARE(ids, found ? QStringList{"2"} : QStringList{});
+        QCOMPARE(rs->fieldCount(), 17);
+    }
+
+    void countPeopleCountsStoredRows() {
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        makePeopleDatabase(path);
+        QCOMPARE(CountPeople(path), 0);
+        addPeople(path, samplePeople());
+        QCOMPARE(CountPeople(path), samplePeople().size());
+    }
+
+    void countPeopleLeavesOutARowBeingAdded_data() {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("AddNew not yet stored") << false;
+        QTest::newRow("stored inside a transaction not yet committed") << true;
+    }
+    void countPeopleLeavesOutARowBeingAdded() {
+        QFETCH(bool, inTransaction);
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        makePeopleDatabase(path);
+
+        auto writer = db::Database::open(path);
+        if (inTransaction)
+            writer->beginTrans();
+        auto rs = writer->openRecordset("Data", db::RecordsetType::Dynaset);
+        rs->addNew();
+        rs->setValue(people::LAST_NAME, QStringLiteral("Pending"));
+        if (inTransaction)
+            rs->update();
+        QCOMPARE(CountPeople(path), 0);
+        if (inTransaction)
+            writer->rollback();
+        else
+            rs->cancelUpdate();
+    }
+
+    void countPeopleGoesPastSixteenBits() {
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        makePeopleDatabase(path);
+        {
+            auto database = db::Database::open(path);
+            char* err = nullptr;
+            const int rc =
+                sqlite3_exec(database->handle(),
+                             "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                             "WHERE x < 40000) INSERT INTO Data(LAST_NAME) SELECT 'P' || x FROM n;",
+                             nullptr, nullptr, &err);
+            QVERIFY2(rc == SQLITE_OK, err);
+        }
+        QCOMPARE(CountPeople(path), 40000);
+    }
+
+    void countPeopleOnAMissingFileRaises() {
+        TempFolder folder;
+        QVERIFY_THROWS_EXCEPTION(Error, CountPeople(folder.file("roster.mdb")));
+        QVERIFY(!QFile::exists(folder.file("roster.mdb")));
+    }
+
+    void fileOkJudgesTheFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("a sound people database") << "sound" << true;
+        QTest::newRow("a missing file") << "missing" << false;
+        QTest::newRow("garbage bytes") << "garbage" << false;
+        QTest::newRow("a zero-byte file") << "empty" << false;
+        QTest::newRow("the first half of a database") << "truncated" << false;
+        QTest::newRow("a folder named roster.mdb") << "folder" << false;
+        QTest::newRow("a database without table Data") << "no data table" << false;
+        QTest::newRow("an unreadable file") << "unreadable" << false;
+        QTest::newRow("a write cut short by a crash") << "hot journal" << true;
+    }
+    void fileOkJudgesTheFile() {
+        QFETCH(QString, kind);
+        QFETCH(bool, ok);
+        if (kind == "unreadable" && geteuid() == 0)
+            QSKIP("root reads every file");
+
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        ScriptedPrompter prompts;
+        if (kind == "sound" || kind == "truncated" || kind == "hot journal" || kind == "unreadable") {
+            QList<Person> many;
+            for (int i = 0; i < 300; ++i)
+                many << person(QStringLiteral("Person %1").arg(i), "First", "A company with a long name");
+            makePeopleDatabase(path, many);
+        }
+        if (kind == "garbage")
+            writeBytes(path, garbage());
+        if (kind == "empty")
+            writeBytes(path, QByteArray());
+        if (kind == "truncated")
+            writeBytes(path, fileBytes(path).left(fileBytes(path).size() / 2));
+        if (kind == "folder")
+            QVERIFY(QDir(folder.path()).mkdir("roster.mdb"));
+        if (kind == "no data table") {
+            sqlite3* handle = nullptr;
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &handle), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(handle, "CREATE TABLE Other(x INTEGER);", nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(handle);
+        }
+        if (kind == "unreadable")
+            QFile::setPermissions(path, QFileDevice::Permissions());
+        const QList<QStringList> rowsBefore = kind == "hot journal" ? allRows(path) : QList<QStringList>{};
+        if (kind == "hot journal")
+            leaveHotJournal(path);
+        const QByteArray before = fileBytes(path);
+
+        DatabaseCheck check;
+        QCOMPARE(check.FileOK(path), ok);
+
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(prompts.questions.isEmpty());
+        if (kind == "missing") {
+            QVERIFY(QDir(folder.path()).isEmpty());
+        } else if (kind == "folder") {
+            QVERIFY(QFileInfo(path).isDir());
+        } else {
+            QVERIFY(QFile::exists(path)); // FileOK never removes the file
+        }
+        if (kind == "sound")
+            QCOMPARE(fileBytes(path), before);
+        if (kind == "garbage")
+            QCOMPARE(fileBytes(path), before);
+        if (kind == "hot journal")
+            QCOMPARE(allRows(path), rowsBefore);
+        if (kind == "unreadable")
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    void fileOkRepairsDamageInsideTheFileKeepingACopy_data() {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<bool>("peopleLost");
+        // Reading the rows alone would not notice a damaged index: the
+        // integrity check does.
+        QTest::newRow("a damaged index page") << "PrimaryKey" << false;
+        QTest::newRow("a damaged page of rows") << "Data" << true;
+    }
+    void fileOkRepairsDamageInsideTheFileKeepingACopy() {
+        QFETCH(QString, object);
+        QFETCH(bool, peopleLost);
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        makePeopleDatabase(path, manyPeople(400));
+        QVERIFY(scribbleOverPage(path, object, "leaf") > 0);
+        const QByteArray damaged = fileBytes(path);
+        ScriptedPrompter prompts;
+
+        DatabaseCheck check;
+        QVERIFY(check.FileOK(path));
+        QVERIFY(check.repaired());
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(db::Database::open(path, false, true)->quickCheck(), QString("ok"));
+        QCOMPARE(CountPeople(path) < 400, peopleLost);
+        // The file as it was is kept beside it.
+        QVERIFY(!check.keptCopy().isEmpty());
+        QCOMPARE(QFileInfo(check.keptCopy()).absolutePath(), folder.path());
+        QVERIFY(QFileInfo(check.keptCopy()).fileName().startsWith("roster-damaged-"));
+        QCOMPARE(fileBytes(check.keptCopy()), damaged);
+    }
+
+    void fileOkDoesNotRepairWithoutRoomForACopy() {
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        makePeopleDatabase(path, manyPeople(400));
+        QVERIFY(scribbleOverPage(path, "PrimaryKey", "leaf") > 0);
+        const QByteArray damaged = fileBytes(path);
+
+        DatabaseCheck check;
+        {
+            FileSizeLimit limit(4096); // the copy cannot be written
+            QVERIFY(!check.FileOK(path));
+        }
+        QVERIFY(!check.repaired());
+        QCOMPARE(fileBytes(path), damaged);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"roster.mdb"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPeopleDb)
+#include "test_peopledb.moc"

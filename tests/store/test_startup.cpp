@@ -1,0 +1,465 @@
+#include "base/scriptedprompter.h"
+#include "peoplefixture.h"
+#include "store/peopledb.h"
+#include "store/settings.h"
+#include "store/startup.h"
+#include "support/tempfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tolva;
+using namespace tolva::test;
+
+namespace {
+
+const QString kRestoreMessage =
+    QStringLiteral("Data file missing or damaged\rAbout to restore from auto-backup");
+
+// The program's folder with a settings file that points at dataFolder.
+void writeSettings(const QString& programFolder, const QString& dataFolder) {
+    SaveSettings(Settings{"Ann Owner", 0, dataFolder, "", "", ""}, programFolder);
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList setAsideFiles(const QString& folder) {
+    return QDir(folder).entryList({"roster-damaged-*.mdb"}, QDir::Files, QDir::Name);
+}
+
+// The file steps of the start-up with a name each, e.g.
+// "rename roster.mdb rostback.mdb"; a set-aside name reads as roster-damaged.
+QString describe(const QString& op, const QString& from, const QString& to = {}) {
+    const auto name = [](const QString& path) {
+        QString n = QFileInfo(path).fileName();
+        n.replace(QRegularExpression("^roster-damaged-[0-9-]+\\.mdb"), "roster-damaged");
+        return n;
+    };
+    return to.isEmpty() ? op + ' ' + name(from) : op + ' ' + name(from) + ' ' + name(to);
+}
+
+// File steps that fail on demand, and a log of every step taken.
+class FaultyOps : public StartupFileOps {
+public:
+    QStringList failing; // steps (as describe() names them) that fail
+    enum class BadCopy { None, Garbage, MissingRows } badCopy = BadCopy::None;
+    QStringList log;
+
+    bool remove(const QString& path) override {
+        return step(describe("remove", path), [&] { return StartupFileOps::remove(path); });
+    }
+    bool rename(const QString& from, const QString& to) override {
+        return step(describe("rename", from, to), [&] { return StartupFileOps::rename(from, to); });
+    }
+    bool compact(const QString& from, const QString& to) override {
+        return step(describe("compact", from, to), [&] {
+            if (!StartupFileOps::compact(from, to))
+                return false;
+            if (badCopy == BadCopy::Garbage)
+                writeBytes(to, garbage());
+            if (badCopy == BadCopy::MissingRows) {
+                auto database = db::Database::open(to);
+                auto rs = database->openRecordset("Data", db::RecordsetType::Dynaset);
+                rs->deleteRow();
+            }
+            return true;
+        });
+    }
+
+private:
+    bool step(const QString& name, const std::function<bool()>& doIt) {
+        log << name;
+        if (failing.contains(name))
+            return false;
+        return doIt();
+    }
+};
+
+// File steps that end the process, as a crash would, right after the k-th.
+class KillingOps : public StartupFileOps {
+public:
+    explicit KillingOps(int k) : m_left(k) {}
+    bool remove(const QString& path) override { return after(StartupFileOps::remove(path)); }
+    bool rename(const QString& from, const QString& to) override {
+        return after(StartupFileOps::rename(from, to));
+    }
+    bool compact(const QString& from, const QString& to) override {
+        return after(StartupFileOps::compact(from, to));
+    }
+    static constexpr int kKilled = 42;
+
+private:
+    bool after(bool result) {
+        if (--m_left == 0)
+            _exit(kKilled);
+        return result;
+    }
+    int m_left;
+};
+
+struct Recorder {
+    QList<int> progress;
+    int eventRuns = 0;
+    StartupSequence::Hooks hooks() {
+        return {[this](int p) { progress << p; }, [this] { ++eventRuns; }};
+    }
+};
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void firstRunAsksForTheSettingsAndBuildsTheDatabase() {
+        TempFolder program;
+        ScriptedPrompter prompts;
+        prompts.setNextInput(QStringLiteral("Al"));
+        prompts.setNextInput(QStringLiteral("Ann Owner"));
+        prompts.setNextInput(QStringLiteral("12 Main St"));
+        prompts.setNextInput(QStringLiteral(""));
+        prompts.setNextInput(QStringLiteral("Springfield"));
+        Recorder rec;
+
+        const std::optional<Settings> s = StartupSequence(program.path(), rec.hooks()).run();
+        QVERIFY(s.has_value());
+        QCOMPARE(s->ownerName, QString("Ann Owner"));
+        QCOMPARE(s->dataFolder, program.path());
+        QCOMPARE(rec.progress, QList<int>({2, 20, 25, 30, 35, 40, 50, 60, 65, 80}));
+        QVERIFY(rec.eventRuns >= 2);
+        QCOMPARE(filesIn(program.path()), QStringList({"rostback.mdb", "roster.mdb", "tolva.ini"}));
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(prompts.questions.isEmpty());
+        QCOMPARE(CountPeople(program.file("roster.mdb")), 0);
+        DatabaseCheck check;
+        QVERIFY(check.FileOK(program.file("roster.mdb")));
+        QVERIFY(check.FileOK(program.file("rostback.mdb")));
+    }
+
+    void normalStartMakesTheDatabaseAsItWasTheBackup() {
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        makePeopleDatabase(data.file("roster.mdb"), samplePeople());
+        makePeopleDatabase(data.file("rostback.mdb"), {person("Old backup")});
+        const QList<QStringList> before = allRows(data.file("roster.mdb"));
+        ScriptedPrompter prompts;
+        Recorder rec;
+
+        const std::optional<Settings> s = StartupSequence(program.path(), rec.hooks()).run();
+        QVERIFY(s.has_value());
+        QCOMPARE(s->dataFolder, data.path());
+        QCOMPARE(rec.progress, QList<int>({2, 20, 30, 40, 50, 60, 65, 80}));
+        QVERIFY(prompts.messages.isEmpty());
+        QCOMPARE(filesIn(data.path()), QStringList({"rostback.mdb", "roster.mdb"}));
+        QCOMPARE(allRows(data.file("roster.mdb")), before);
+        QCOMPARE(allRows(data.file("rostback.mdb")), before);
+    }
+
+    void missingDatabaseIsRestoredFromTheBackup() {
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        makePeopleDatabase(data.file("rostback.mdb"), samplePeople());
+        const QList<QStringList> backup = allRows(data.file("rostback.mdb"));
+        ScriptedPrompter prompts;
+        Recorder rec;
+
+        QVERIFY(StartupSequence(program.path(), rec.hooks()).run().has_value());
+        QCOMPARE(prompts.messages, QStringList{kRestoreMessage});
+        QVERIFY(prompts.questions.isEmpty());
+        QCOMPARE(rec.progress, QList<int>({2, 20, 30, 40, 50, 60, 65, 80}));
+        QCOMPARE(filesIn(data.path()), QStringList({"rostback.mdb", "roster.mdb"}));
+        QCOMPARE(allRows(data.file("roster.mdb")), backup);
+        QCOMPARE(allRows(data.file("rostback.mdb")), backup);
+    }
+
+    void damagedDatabaseIsSetAsideBeforeTheRestore_data() {
+        QTest::addColumn<bool>("withJournal");
+        QTest::newRow("garbage bytes") << false;
+        QTest::newRow("a write cut short, with its journal") << true;
+    }
+    void damagedDatabaseIsSetAsideBeforeTheRestore() {
+        QFETCH(bool, withJournal);
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        makePeopleDatabase(data.file("rostback.mdb"), samplePeople());
+        const QList<QStringList> backup = allRows(data.file("rostback.mdb"));
+        QByteArray journal;
+        if (withJournal) {
+            // A journal beside a garbage file: it must go with that file and
+            // must not be played into the restored backup.
+            makePeopleDatabase(data.file("roster.mdb"), {person("Damaged")});
+            leaveHotJournal(data.file("roster.mdb"));
+            journal = fileBytes(data.file("roster.mdb-journal"));
+        }
+        writeBytes(data.file("roster.mdb"), garbage());
+        ScriptedPrompter prompts;
+
+        QVERIFY(StartupSequence(program.path(), {}).run().has_value());
+        QCOMPARE(prompts.messages, QStringList{kRestoreMessage});
+        QVERIFY(prompts.questions.isEmpty());
+        const QStringList aside = setAsideFiles(data.path());
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(fileBytes(data.file(aside[0])), garbage());
+        if (withJournal)
+            QCOMPARE(fileBytes(data.file(aside[0] + "-journal")), journal);
+        QVERIFY(!QFile::exists(data.file("roster.mdb-journal")));
+        QCOMPARE(allRows(data.file("roster.mdb")), backup);
+        QCOMPARE(allRows(data.file("rostback.mdb")), backup);
+    }
+
+    void setAsideNeverReplacesAnEarlierOne() {
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        for (int round = 0; round < 3; ++round) {
+            makePeopleDatabase(data.file("seed.mdb"), samplePeople());
+            QFile::remove(data.file("rostback.mdb"));
+            QVERIFY(QFile::rename(data.file("seed.mdb"), data.file("rostback.mdb")));
+            writeBytes(data.file("roster.mdb"), garbage() + QByteArray::number(round));
+            ScriptedPrompter prompts;
+            QVERIFY(StartupSequence(program.path(), {}).run().has_value());
+        }
+        const QStringList aside = setAsideFiles(data.path());
+        QCOMPARE(aside.size(), 3);
+        QSet<QByteArray> kept;
+        for (const QString& f : aside)
+            kept << fileBytes(data.file(f));
+        QCOMPARE(kept, QSet<QByteArray>({garbage() + "0", garbage() + "1", garbage() + "2"}));
+    }
+
+    void damagedDatabaseWithoutBackupAsksBeforeReplacing_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("No ends the program, file untouched") << false;
+        QTest::newRow("Yes builds a new database") << true;
+    }
+    void damagedDatabaseWithoutBackupAsksBeforeReplacing() {
+        QFETCH(bool, yes);
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        writeBytes(data.file("roster.mdb"), garbage());
+        ScriptedPrompter prompts;
+        prompts.setNextAnswer(yes);
+        Recorder rec;
+
+        const std::optional<Settings> s = StartupSequence(program.path(), rec.hooks()).run();
+        QCOMPARE(s.has_value(), yes);
+        QCOMPARE(prompts.questions,
+                 QStringList{"Replace the corrupt data file\r" + data.file("roster.mdb") + " ?"});
+        if (!yes) {
+            QCOMPARE(prompts.messages, QStringList{"File needs to be recreated, exiting..."});
+            QCOMPARE(fileBytes(data.file("roster.mdb")), garbage());
+            QCOMPARE(filesIn(data.path()), QStringList{"roster.mdb"});
+            QCOMPARE(rec.progress, QList<int>({2, 20}));
+        } else {
+            QVERIFY(prompts.messages.isEmpty());
+            QCOMPARE(rec.progress, QList<int>({2, 20, 25, 30, 35, 40, 50, 60, 65, 80}));
+            QCOMPARE(CountPeople(data.file("roster.mdb")), 0);
+            QCOMPARE(filesIn(data.path()), QStringList({"rostback.mdb", "roster.mdb"}));
+        }
+    }
+
+    void corruptedSettingsFileEndsBeforeAnyDatabaseWork() {
+        TempFolder program;
+        writeBytes(program.file("tolva.ini"), QByteArray());
+        ScriptedPrompter prompts;
+        Recorder rec;
+        QVERIFY(!StartupSequence(program.path(), rec.hooks()).run().has_value());
+        QCOMPARE(prompts.messages, QStringList{"ini file is corrupted.\rPlease restart"});
+        QCOMPARE(rec.progress, QList<int>{2});
+        QVERIFY(filesIn(program.path()).isEmpty());
+    }
+
+    void staleCopyFromAnInterruptedStartIsCleared() {
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        makePeopleDatabase(data.file("roster.mdb"), samplePeople());
+        writeBytes(data.file("rosttemp.mdb"), garbage().left(1000));
+        const QList<QStringList> before = allRows(data.file("roster.mdb"));
+        ScriptedPrompter prompts;
+        Recorder rec;
+
+        QVERIFY(StartupSequence(program.path(), rec.hooks()).run().has_value());
+        QCOMPARE(rec.progress, QList<int>({2, 20, 30, 40, 50, 60, 65, 80}));
+        QCOMPARE(filesIn(data.path()), QStringList({"rostback.mdb", "roster.mdb"}));
+        QCOMPARE(allRows(data.file("roster.mdb")), before);
+        QCOMPARE(allRows(data.file("rostback.mdb")), before);
+    }
+
+    void rotationKeepsTheDataWhicheverStepFails_data() {
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<int>("badCopy");
+        QTest::addColumn<bool>("staleCopy");
+        QTest::addColumn<bool>("databaseInPlace");
+        const int none = int(FaultyOps::BadCopy::None);
+        QTest::newRow("stale copy cannot be cleared")
+            << QStringList{"remove rosttemp.mdb"} << none << true << true;
+        QTest::newRow("compaction fails")
+            << QStringList{"compact roster.mdb rosttemp.mdb"} << none << false << true;
+        QTest::newRow("compacted copy is garbage")
+            << QStringList{} << int(FaultyOps::BadCopy::Garbage) << false << true;
+        QTest::newRow("compacted copy lacks a person")
+            << QStringList{} << int(FaultyOps::BadCopy::MissingRows) << false << true;
+        QTest::newRow("old backup cannot be removed")
+            << QStringList{"remove rostback.mdb"} << none << false << true;
+        QTest::newRow("database cannot become the backup")
+            << QStringList{"rename roster.mdb rostback.mdb"} << none << false << true;
+        QTest::newRow("copy cannot take the database's place")
+            << QStringList{"rename rosttemp.mdb roster.mdb"} << none << false << true;
+        QTest::newRow("copy cannot take its place, database cannot go back")
+            << QStringList{"rename rosttemp.mdb roster.mdb", "rename rostback.mdb roster.mdb"} << none
+            << false << false;
+    }
+    void rotationKeepsTheDataWhicheverStepFails() {
+        QFETCH(QStringList, failing);
+        QFETCH(int, badCopy);
+        QFETCH(bool, staleCopy);
+        QFETCH(bool, databaseInPlace);
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        makePeopleDatabase(data.file("roster.mdb"), samplePeople());
+        makePeopleDatabase(data.file("rostback.mdb"), {person("Old backup")});
+        if (staleCopy)
+            writeBytes(data.file("rosttemp.mdb"), garbage());
+        const QList<QStringList> before = allRows(data.file("roster.mdb"));
+        ScriptedPrompter prompts;
+        FaultyOps ops;
+        ops.failing = failing;
+        ops.badCopy = FaultyOps::BadCopy(badCopy);
+        Recorder rec;
+
+        const std::optional<Settings> s = StartupSequence(program.path(), rec.hooks(), &ops).run();
+        QVERIFY(s.has_value());
+        for (const QString& f : failing)
+            QVERIFY2(ops.log.contains(f), qPrintable(f + " was never tried: " + ops.log.join(", ")));
+        QVERIFY(prompts.messages.isEmpty()); // the rotation tells nothing
+        QCOMPARE(rec.progress.last(), 80);
+        QVERIFY(std::is_sorted(rec.progress.begin(), rec.progress.end()));
+        QVERIFY(rec.eventRuns >= 2);
+        QCOMPARE(QFile::exists(data.file("roster.mdb")), databaseInPlace);
+        if (databaseInPlace) {
+            DatabaseCheck check;
+            QVERIFY(check.FileOK(data.file("roster.mdb")));
+            QCOMPARE(allRows(data.file("roster.mdb")), before);
+        }
+
+        // Whatever was left, the next start brings back every person.
+        StartupSequence next(program.path(), {});
+        QVERIFY(next.run().has_value());
+        QCOMPARE(allRows(data.file("roster.mdb")), before);
+        QCOMPARE(allRows(data.file("rostback.mdb")), before);
+        QVERIFY(!QFile::exists(data.file("rosttemp.mdb")));
+    }
+
+    void failedRestoreKeepsBothFiles_data() {
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<bool>("journal");
+        QTest::addColumn<bool>("damagedStaysInPlace");
+        QTest::newRow("damaged file cannot be set aside")
+            << QStringList{"rename roster.mdb roster-damaged"} << false << true;
+        QTest::newRow("its journal cannot be set aside")
+            << QStringList{"rename roster.mdb-journal roster-damaged-journal"} << true << true;
+        QTest::newRow("backup cannot take the database's place")
+            << QStringList{"rename rostback.mdb roster.mdb"} << false << false;
+    }
+    void failedRestoreKeepsBothFiles() {
+        QFETCH(QStringList, failing);
+        QFETCH(bool, journal);
+        QFETCH(bool, damagedStaysInPlace);
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        makePeopleDatabase(data.file("rostback.mdb"), samplePeople());
+        const QList<QStringList> backup = allRows(data.file("rostback.mdb"));
+        if (journal) {
+            makePeopleDatabase(data.file("roster.mdb"), {person("Damaged")});
+            leaveHotJournal(data.file("roster.mdb"));
+        }
+        writeBytes(data.file("roster.mdb"), garbage());
+        ScriptedPrompter prompts;
+        prompts.setNextAnswer(false); // should CreateFile ask, keep the damaged file
+        FaultyOps ops;
+        ops.failing = failing;
+
+        StartupSequence seq(program.path(), {}, &ops);
+        const std::optional<Settings> s = seq.run();
+        QVERIFY2(ops.log.contains(failing[0]), qPrintable(ops.log.join(", ")));
+        QVERIFY(seq.backupKept());
+        QCOMPARE(prompts.messages.value(0), kRestoreMessage);
+        QVERIFY(prompts.messages.value(1).startsWith("Auto-backup could not be restored"));
+        QCOMPARE(allRows(data.file("rostback.mdb")), backup);
+        if (damagedStaysInPlace) {
+            // CreateFile asked about the damaged file, and No ends the start.
+            QVERIFY(!s.has_value());
+            QCOMPARE(prompts.questions.size(), 1);
+            QCOMPARE(fileBytes(data.file("roster.mdb")), garbage());
+            QVERIFY(setAsideFiles(data.path()).isEmpty());
+            QCOMPARE(QFile::exists(data.file("roster.mdb-journal")), journal);
+        } else {
+            // Nothing to ask about: a new empty database, the backup kept.
+            QVERIFY(s.has_value());
+            QCOMPARE(setAsideFiles(data.path()).size(), 1);
+            QCOMPARE(CountPeople(data.file("roster.mdb")), 0);
+        }
+    }
+
+    void aCrashBetweenStepsLosesNobody_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("normal start") << "normal";
+        QTest::newRow("restore of a damaged file") << "damaged";
+        QTest::newRow("restore of a missing file") << "missing";
+        QTest::newRow("stale copy from an interrupted start") << "stale";
+    }
+    void aCrashBetweenStepsLosesNobody() {
+        QFETCH(QString, scenario);
+        int killedAt = 0;
+        for (int k = 1;; ++k) {
+            TempFolder program, data;
+            writeSettings(program.path(), data.path());
+            const QString roster = data.file("roster.mdb");
+            const QString backup = data.file("rostback.mdb");
+            QList<QStringList> expected;
+            if (scenario == "normal" || scenario == "stale") {
+                makePeopleDatabase(roster, samplePeople());
+                makePeopleDatabase(backup, {person("Old backup")});
+                expected = allRows(roster);
+            } else {
+                makePeopleDatabase(backup, samplePeople());
+                expected = allRows(backup);
+            }
+            if (scenario == "damaged")
+                writeBytes(roster, garbage());
+            if (scenario == "stale")
+                writeBytes(data.file("rosttemp.mdb"), garbage());
+
+            const pid_t child = fork();
+            if (child == 0) {
+                ScriptedPrompter childPrompts;
+                KillingOps ops(k);
+                StartupSequence(program.path(), {}, &ops).run();
+                _exit(0);
+            }
+            int status = 0;
+            QCOMPARE(waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status));
+            const bool killed = WEXITSTATUS(status) == KillingOps::kKilled;
+            QVERIFY2(killed || WEXITSTATUS(status) == 0, qPrintable(QString::number(WEXITSTATUS(status))));
+
+            ScriptedPrompter prompts; // a CreateFile question would be answered No
+            QVERIFY2(StartupSequence(program.path(), {}).run().has_value(),
+                     qPrintable(QStringLiteral("killed after step %1").arg(k)));
+            QVERIFY(prompts.questions.isEmpty());
+            QCOMPARE(allRows(roster), expected);
+            QCOMPARE(allRows(backup), expected);
+            if (!killed)
+                break;
+            killedAt = k;
+        }
+        QVERIFY(killedAt >= 3); // the process did die between steps
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "test_startup.moc"
