@@ -679,8 +679,13 @@ void TestRecordset::closedDatabaseMakesSetsUnusable() {
     auto database = makeEngineDatabase(tmp.file("roster.mdb"));
     addNames(*database, {"Adams"});
     auto rs = database->openRecordset("Data");
+    QueryDef kept = database->queryDef("TolvaIT");
+    kept.setParameter(0, "*");
     database->close();
     QVERIFY(!database->isOpen());
+    QVERIFY(codeOf([&] { kept.openRecordset(); }) != Error::Code(-1));
+    database.reset();
+    QVERIFY(codeOf([&] { kept.openRecordset(); }) != Error::Code(-1));
     QVERIFY(codeOf([&] { rs->value(0); }) != Error::Code(-1));
     QVERIFY(codeOf([&] { rs->moveNext(); }) != Error::Code(-1));
     rs.reset(); // finalizing after the close is safe

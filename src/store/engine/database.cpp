@@ -90,12 +90,13 @@ bool Database::inTransaction() const {
     return m_conn->transactionDepth() > 0;
 }
 
-std::unique_ptr<Recordset> Database::openPlan(const SourcePlan& plan, RecordsetType type, int options) {
+std::unique_ptr<Recordset> Database::openPlan(const std::shared_ptr<Connection>& conn, const SourcePlan& plan,
+                                              RecordsetType type, int options) {
     if ((options & kForwardOnly) != 0)
-        return std::make_unique<ForwardOnlySet>(m_conn, plan);
+        return std::make_unique<ForwardOnlySet>(conn, plan);
     if (type == RecordsetType::Dynaset && plan.keyable)
-        return std::make_unique<Dynaset>(m_conn, plan, !m_conn->isReadOnly());
-    return std::make_unique<Snapshot>(m_conn, plan);
+        return std::make_unique<Dynaset>(conn, plan, !conn->isReadOnly());
+    return std::make_unique<Snapshot>(conn, plan);
 }
 
 std::unique_ptr<Recordset> Database::openRecordset(const QString& source, RecordsetType type, int options) {
@@ -103,7 +104,7 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
     const Catalog catalog(*m_conn);
     const QString name = source.trimmed();
     if (auto table = catalog.findTable(name))
-        return openPlan(planForTable(*table), type, options);
+        return openPlan(m_conn, planForTable(*table), type, options);
     if (catalog.findQuery(name))
         return queryDef(name).openRecordset(type, options);
     static const QRegularExpression plainName(QStringLiteral("^\\[?[A-Za-z_][A-Za-z0-9_ ]*\\]?$"));
@@ -113,7 +114,7 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
     SourcePlan plan = planForQuery(catalog, source, {});
     if (!plan.parameters.isEmpty())
         throw tooFewParameters(plan.parameters.size());
-    return openPlan(plan, type, options);
+    return openPlan(m_conn, plan, type, options);
 }
 
 QueryDef Database::queryDef(const QString& name) {
@@ -122,11 +123,11 @@ QueryDef Database::queryDef(const QString& name) {
     if (!q)
         throw Error(Error::Code::NotFound,
                     QStringLiteral("Item '%1' not found in this collection.").arg(name));
-    return QueryDef(this, q->first, q->second);
+    return QueryDef(m_conn, q->first, q->second);
 }
 
 QueryDef Database::temporaryQueryDef(const QString& jetSql) {
-    return QueryDef(this, QString(), jetSql);
+    return QueryDef(m_conn, QString(), jetSql);
 }
 
 QStringList Database::queryDefNames() const {
@@ -180,9 +181,9 @@ sqlite3* Database::handle() {
 
 // ---- QueryDef ----
 
-QueryDef::QueryDef(Database* db, QString name, QString sql)
-    : m_db(db), m_name(std::move(name)), m_sql(std::move(sql)) {
-    m_paramNames = queryParameters(Catalog(*m_db->m_conn), m_sql);
+QueryDef::QueryDef(std::shared_ptr<Connection> conn, QString name, QString sql)
+    : m_conn(std::move(conn)), m_name(std::move(name)), m_sql(std::move(sql)) {
+    m_paramNames = queryParameters(Catalog(*m_conn), m_sql);
     m_values.assign(size_t(m_paramNames.size()), QVariant());
     m_given.assign(size_t(m_paramNames.size()), false);
 }
@@ -220,7 +221,8 @@ std::unique_ptr<Recordset> QueryDef::openRecordset(RecordsetType type, int optio
     if (missing > 0)
         throw tooFewParameters(missing);
     QVariantList values(m_values.begin(), m_values.end());
-    return m_db->openPlan(planForQuery(Catalog(*m_db->m_conn), m_sql, values), type, options);
+    m_conn->db(); // raises once the connection is closed
+    return Database::openPlan(m_conn, planForQuery(Catalog(*m_conn), m_sql, values), type, options);
 }
 
 // ---- Transaction ----

@@ -102,7 +102,8 @@ public:
 
 private:
     explicit Database(std::shared_ptr<Connection> c);
-    std::unique_ptr<Recordset> openPlan(const SourcePlan& plan, RecordsetType type, int options);
+    static std::unique_ptr<Recordset> openPlan(const std::shared_ptr<Connection>& conn,
+                                               const SourcePlan& plan, RecordsetType type, int options);
     // Record sets share the connection, so none of their statements can
     // outlive the sqlite3 handle; close() still ends the session at once.
     std::shared_ptr<Connection> m_conn;
@@ -143,8 +144,10 @@ public:
 
 private:
     friend class Database;
-    QueryDef(Database* db, QString name, QString sql);
-    Database* m_db = nullptr;
+    QueryDef(std::shared_ptr<Connection> conn, QString name, QString sql);
+    // The connection, not the Database: a query kept after its Database is
+    // gone raises "closed" instead of reaching freed memory.
+    std::shared_ptr<Connection> m_conn;
     QString m_name;
     QString m_sql;
     QStringList m_paramNames;
