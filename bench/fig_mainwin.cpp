@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "mainwin/ui/frmedit.h"
+#include "store/settings.h"
 
 #include <QLineEdit>
 #include <QString>
@@ -99,12 +100,20 @@ void rss1mFigure(const FigureContext&) {
     const auto child = runChild(QStringLiteral("mainwin_peak"), {data.folder()});
     const double peak = child.at(QStringLiteral("peak_kb")).toDouble();
     const double before = child.at(QStringLiteral("before_kb")).toDouble();
+    Settings settings;
+    settings.ownerName = QStringLiteral("Bench Owner");
+    settings.dataFolder = data.folder();
+    SaveSettings(settings, data.folder());
+    const auto startup = runChild(QStringLiteral("startup_peak"), {data.folder()});
     reportValue(QStringLiteral("rss_1m"), peak / 1024.0, QStringLiteral("MB"), QStringLiteral("<= 150 MB"));
     reportDetail(
         QStringLiteral("peak of the whole process with the main window open on %1 people, 50 moves and "
                        "26 letter jumps; %2 of it before the window was built")
             .arg(k1M)
             .arg(formatMb(before)));
+    reportDetail(QStringLiteral("the whole start-up up to the main window on the same file: peak %1 (%2)")
+                     .arg(formatMb(startup.at(QStringLiteral("peak_kb")).toDouble()),
+                          formatMs(startup.at(QStringLiteral("ms")).toDouble())));
 }
 const FigureRegistrar rss1mReg("rss_1m", rss1mFigure);
 

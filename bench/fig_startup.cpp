@@ -97,6 +97,25 @@ void startupFigure(const FigureContext& ctx) {
 }
 const FigureRegistrar startupReg("startup", startupFigure);
 
+// Child task: peak memory of a whole start-up on a prepared program folder
+// (tolva.ini and roster.mdb in it), up to the main window shown.
+int startupPeakTask(const QStringList& args) {
+    const double ms = timeMs([&] {
+        ProgramRun run;
+        run.app.programFolder = args.value(0);
+        run.splash = std::make_unique<SplashWindow>(run.app);
+        run.splash->show();
+        run.splash->StartUP();
+        settleEvents();
+        if (!run.app.frmEdit || run.app.endRequested)
+            throw Error(Error::Code::Engine, QStringLiteral("the start-up did not end on the main window"));
+        std::printf("peak_kb=%ld\n", peakRssKb());
+    });
+    std::printf("ms=%f\n", ms);
+    return 0;
+}
+const ChildTaskRegistrar startupPeakReg("startup_peak", startupPeakTask);
+
 } // namespace
 
 } // namespace tolva::bench
