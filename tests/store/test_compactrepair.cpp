@@ -86,6 +86,7 @@ private slots:
     void compactOfABadSourceLeavesNoDestination();
     void repairKeepsWhatItCanOfADamagedPage();
     void repairOfAHealthyFileKeepsEverything();
+    void repairKeepsTheCounterOfAnEmptiedTable();
     void repairLeavesUnreadableFilesAlone_data();
     void repairLeavesUnreadableFilesAlone();
 };
@@ -204,6 +205,25 @@ void TestCompactRepair::repairOfAHealthyFileKeepsEverything() {
     QCOMPARE(tolva::test::sqliteScalar(path, "SELECT typeof(FIRST_NAME) FROM Data WHERE LAST_NAME = 'C'")
                  .toString(),
              QStringLiteral("text"));
+}
+
+void TestCompactRepair::repairKeepsTheCounterOfAnEmptiedTable() {
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    {
+        auto database = makeEngineDatabase(path);
+        addNames(*database, {"A", "B", "C"});
+        auto rs = database->openRecordset("Data");
+        while (rs->recordCount() > 0) {
+            rs->moveFirst();
+            rs->deleteRow();
+        }
+    }
+    Database::repair(path);
+    auto database = Database::open(path);
+    auto rs = database->openRecordset("Data");
+    rs->addNew();
+    QCOMPARE(rs->value("ID").toLongLong(), 4); // numbers once given out stay used
 }
 
 void TestCompactRepair::repairLeavesUnreadableFilesAlone_data() {

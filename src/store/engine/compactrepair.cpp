@@ -68,6 +68,12 @@ void copyCounters(Connection& source, Connection& target) {
     for (const auto& [name, seq] : counters) {
         // Numbers already handed out are never handed out again, even if
         // the rows that had them were lost.
+        Statement add = target.prepare(
+            QStringLiteral("INSERT INTO sqlite_sequence(name, seq) SELECT ?1, ?2 "
+                           "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = ?1)"));
+        add.bindText(1, name);
+        add.bindInt64(2, seq);
+        add.run();
         Statement up =
             target.prepare(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1"));
         up.bindText(1, name);
