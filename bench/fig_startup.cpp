@@ -79,9 +79,8 @@ void startupFigure(const FigureContext& ctx) {
                         },
                         [&] { freshFolder(false); }};
 
-    // The last side to run decides what is checked; make it ours.
-    const Comparison c = compare(ctx.runs, baseline, ours);
-    const Comparison swapped{c.baseline, c.ours, c.runs};
+    const Comparison c = compare(ctx.runs, ours, baseline);
+    // One more start-up, to check it ended where a start-up must.
     freshFolder(true);
     ours.run();
     expectNoMessages(QStringLiteral("startup"));
@@ -90,7 +89,7 @@ void startupFigure(const FigureContext& ctx) {
         throw Error(Error::Code::Engine, QStringLiteral("the start-up did not end on the main window"));
     const int total = run->app.frmEdit->state().TotalCount;
     run.reset();
-    reportRatio(QStringLiteral("startup"), swapped, QStringLiteral("<= 1.5"));
+    reportRatio(QStringLiteral("startup"), c, QStringLiteral("<= 1.5"));
     reportDetail(QStringLiteral("splash shown to main window painted on %1 people (main window counts %2)")
                      .arg(k100k)
                      .arg(total));

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
 
 namespace tolva::bench {
@@ -203,7 +204,7 @@ void writePeopleDatabase(const QString& path, qint64 n, std::uint64_t seed) {
         throw Error(Error::Code::FileExists, QStringLiteral("%1 exists").arg(path));
     // The file gets its name only when it is complete, so an interrupted run
     // never leaves a short database behind under the cached name.
-    const QString part = path + QStringLiteral(".part");
+    const QString part = path + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(part);
     if (!CreateFile(part))
         throw Error(Error::Code::Io, QStringLiteral("could not create %1").arg(part));
