@@ -305,6 +305,7 @@ void TestDatabase::openRecordsetResolvesNamesAndText() {
     auto database = makeEngineDatabase(tmp.file("roster.mdb"));
     addNames(*database, {"Adams,Ann"});
     QCOMPARE(database->openRecordset("data")->fieldCount(), 17);
+    QCOMPARE(database->openRecordset("[Data]")->fieldCount(), 17);
     QCOMPARE(database->openRecordset("refer")->fieldCount(), 2);
     QCOMPARE(database->openRecordset("SELECT Data.FIRST_NAME FROM Data;")->value(0).toString(),
              QStringLiteral("Ann"));

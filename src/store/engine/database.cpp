@@ -102,13 +102,16 @@ std::unique_ptr<Recordset> Database::openPlan(const std::shared_ptr<Connection>&
 std::unique_ptr<Recordset> Database::openRecordset(const QString& source, RecordsetType type, int options) {
     m_conn->db();
     const Catalog catalog(*m_conn);
-    const QString name = source.trimmed();
+    QString name = source.trimmed();
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
     if (auto table = catalog.findTable(name))
         return openPlan(m_conn, planForTable(*table), type, options);
     if (catalog.findQuery(name))
         return queryDef(name).openRecordset(type, options);
-    static const QRegularExpression plainName(QStringLiteral("^\\[?[A-Za-z_][A-Za-z0-9_ ]*\\]?$"));
-    if (!name.contains(QLatin1Char(' ')) && plainName.match(name).hasMatch())
+    // A lone name that is neither a table nor a query is not SQL either.
+    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (plainName.match(name).hasMatch())
         throw Error(Error::Code::NotFound,
                     QStringLiteral("The engine cannot find the input table or query '%1'.").arg(name));
     SourcePlan plan = planForQuery(catalog, source, {});

@@ -18,13 +18,21 @@ enum class EditMode { None, Edit, AddNew };
 //   only when it becomes current. Editable when its rows come from one table.
 //   A row added through the set joins its end; a row deleted by anybody shows
 //   as deleted (no current record) when reached.
-// - Snapshot: a read-only copy of the rows taken when the set opens.
-// - Snapshot with kForwardOnly: streams rows; only MoveNext moves.
+// - Snapshot: a read-only copy of the rows. Opening runs the query and reads
+//   its first row; the copy is taken when the set is first used, so a set
+//   opened only to prove a table readable costs no more than that.
+// - Snapshot with kForwardOnly: streams rows; only MoveNext moves. It reads
+//   the file until it has passed its last row or is closed, and a writer on
+//   another connection waits for that: read it through, then write.
+// - A query whose rows do not come one by one from a single table (GROUP BY,
+//   DISTINCT, a join, Count) opens as a snapshot even when a dynaset is asked
+//   for; isUpdatable() tells.
 //
 // Positions: AbsolutePosition is the 0-based place of the current row and -1
 // when there is none (empty set, BOF, EOF, a new row being added). BOF and
 // EOF are both true only for an empty set. Moving past either end sets BOF or
-// EOF; moving further raises NoCurrentRecord.
+// EOF; moving further raises NoCurrentRecord. A move drops a pending Edit or
+// AddNew without storing it, as DAO does; saving first is the caller's part.
 class Recordset {
 public:
     virtual ~Recordset() = default;
@@ -55,7 +63,11 @@ public:
     // The current row's value, or the edit buffer's during Edit and AddNew.
     virtual QVariant value(int i) const = 0;
     QVariant value(const QString& name) const;
-    // Only during Edit or AddNew.
+    // Only during Edit or AddNew. The value is converted to the field's type
+    // at once: a text for a Long field must be a whole number ("12" gives 12,
+    // an empty text gives Null), else TypeMismatch naming the field and the
+    // buffer keeps its old value. A computed column or the auto-increment
+    // field raises NotUpdatable.
     virtual void setValue(int i, const QVariant& v) = 0;
     void setValue(const QString& name, const QVariant& v);
 
@@ -70,7 +82,10 @@ public:
     // a Null primary-key field (NullKey) is refused with an error that names
     // the field; the buffer and the edit mode then stay as they were. After
     // an added row is stored, the row that was current before AddNew is
-    // current again (the new row is at the end of the set).
+    // current again (the new row is at the end of the set); when no row was
+    // current (an empty set, BOF, EOF, a deleted row) the new row is.
+    // Outside a transaction every AddNew and every Update is a commit of its
+    // own (the ID is reserved at once): adding many rows belongs in one.
     virtual void update() = 0;
     virtual void cancelUpdate() = 0;
     // Deletes the current row; afterwards there is no current row until the
