@@ -160,9 +160,22 @@ private slots:
         QCOMPARE(allRows(data.file("rostback.mdb")), before);
     }
 
+    void missingDatabaseIsRestoredFromTheBackup_data() {
+        QTest::addColumn<bool>("journalLeft");
+        QTest::newRow("nothing left of it") << false;
+        QTest::newRow("its journal left behind") << true;
+    }
     void missingDatabaseIsRestoredFromTheBackup() {
+        QFETCH(bool, journalLeft);
         TempFolder program, data;
         writeSettings(program.path(), data.path());
+        if (journalLeft) {
+            // The journal of a file that is gone must not be played into
+            // the backup once it has taken that file's name.
+            makePeopleDatabase(data.file("roster.mdb"), manyPeople(50));
+            leaveHotJournal(data.file("roster.mdb"));
+            QVERIFY(QFile::remove(data.file("roster.mdb")));
+        }
         makePeopleDatabase(data.file("rostback.mdb"), samplePeople());
         const QList<QStringList> backup = allRows(data.file("rostback.mdb"));
         ScriptedPrompter prompts;
@@ -210,6 +223,32 @@ private slots:
         QVERIFY(!QFile::exists(data.file("roster.mdb-journal")));
         QCOMPARE(allRows(data.file("roster.mdb")), backup);
         QCOMPARE(allRows(data.file("rostback.mdb")), backup);
+    }
+
+    void repairThatLosesPeopleKeepsTheOldBackup() {
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        makePeopleDatabase(data.file("roster.mdb"), manyPeople(400));
+        makePeopleDatabase(data.file("rostback.mdb"), manyPeople(390));
+        const QList<QStringList> oldBackup = allRows(data.file("rostback.mdb"));
+        QVERIFY(scribbleOverPage(data.file("roster.mdb"), "Data", "leaf") > 0);
+        const QByteArray damaged = fileBytes(data.file("roster.mdb"));
+        ScriptedPrompter prompts;
+
+        StartupSequence seq(program.path(), {});
+        QVERIFY(seq.run().has_value());
+        QVERIFY(prompts.messages.isEmpty());
+        const int left = CountPeople(data.file("roster.mdb"));
+        QVERIFY(left > 0 && left < 400);
+        QCOMPARE(allRows(data.file("rostback.mdb")), allRows(data.file("roster.mdb")));
+        // Neither the damaged file nor the backup from before the repair is lost.
+        const QStringList damagedCopies = setAsideFiles(data.path());
+        QCOMPARE(damagedCopies.size(), 1);
+        QCOMPARE(fileBytes(data.file(damagedCopies[0])), damaged);
+        const QStringList keptBackups =
+            QDir(data.path()).entryList({"rostback-before-repair-*.mdb"}, QDir::Files);
+        QCOMPARE(keptBackups.size(), 1);
+        QCOMPARE(allRows(data.file(keptBackups[0])), oldBackup);
     }
 
     void setAsideNeverReplacesAnEarlierOne() {
