@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tolva;
@@ -73,6 +74,8 @@ private slots:
     void stockShellReadsAndAddsRows();
     void connectionsJournalAndSyncForDurability();
     void readOnlyConnectionCannotWrite();
+    void journalLeftByACrashIsPlayedBack_data();
+    void journalLeftByACrashIsPlayedBack();
     void openRecordsetResolvesNamesAndText();
     void failedCommitRollsBackAndRaises();
     void changeStampFollowsCommits();
@@ -298,6 +301,37 @@ void TestDatabase::readOnlyConnectionCannotWrite() {
     QVERIFY(database->isReadOnly());
     QCOMPARE(sqlite3_db_readonly(database->handle(), "main"), 1);
     QVERIFY(codeOf([&] { database->createQueryDef("Q", "SELECT * FROM Data"); }) != Error::Code(-1));
+}
+
+void TestDatabase::journalLeftByACrashIsPlayedBack_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("read-only open after the crash") << true;
+    QTest::newRow("read-write open after the crash") << false;
+}
+
+void TestDatabase::journalLeftByACrashIsPlayedBack() {
+    QFETCH(bool, readOnly);
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    addNames(*makeEngineDatabase(path), {"Committed"});
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Writes enough that pages reach the file, then dies mid-transaction.
+        auto database = Database::open(path);
+        database->connection().exec("PRAGMA cache_size=1");
+        database->beginTrans();
+        QStringList names;
+        for (int i = 0; i < 2000; ++i)
+            names << QStringLiteral("Uncommitted %1").arg(i);
+        addNames(*database, names);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(QFileInfo::exists(path + "-journal"));
+    auto database = Database::open(path, false, readOnly);
+    QCOMPARE(walk(*database->openRecordset("Data", RecordsetType::Snapshot)), QStringList({"Committed"}));
+    QCOMPARE(database->quickCheck(), QStringLiteral("ok"));
 }
 
 void TestDatabase::openRecordsetResolvesNamesAndText() {

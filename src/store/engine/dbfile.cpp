@@ -34,8 +34,28 @@ void checkDatabaseFile(const QString& path) {
         throw notADatabase(path, QStringLiteral("no database header"));
 }
 
+namespace {
+
+// A journal left by a crash must be played back before the file is read,
+// and a read-only connection cannot do that: SQLite refuses it every read.
+// A read-write connection that only reads the schema plays it back.
+void rollBackLeftJournal(const QString& path) {
+    if (!QFileInfo::exists(path + QStringLiteral("-journal")))
+        return;
+    try {
+        Connection recovery(path, Connection::Mode::ReadWrite);
+        recovery.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    } catch (const Error&) {
+        // Not ours to write (or damaged): the read-only open reports it.
+    }
+}
+
+} // namespace
+
 ConnectionPtr openExistingFile(const QString& path, bool readOnly) {
     checkDatabaseFile(path);
+    if (readOnly)
+        rollBackLeftJournal(path);
     try {
         auto conn = std::make_shared<Connection>(path, readOnly ? Connection::Mode::ReadOnly
                                                                 : Connection::Mode::ReadWrite);
