@@ -146,7 +146,8 @@ void TestRecordset::tableOrderIsPrimaryKeyIgnoringCase() {
     auto rs = database->openRecordset("DATA");
     QCOMPARE(walk(*rs), QStringList({"adams", "Baker", "baker", "BAKER", "Carter"}));
     // Equal names (ignoring case) come in ID order.
-    QCOMPARE(walk(*rs, "FIRST_NAME"), QStringList({"", "first", "second", "third", ""}));
+    QCOMPARE(walk(*rs, "first_name"), QStringList({"", "first", "second", "third", ""}));
+    QCOMPARE(rs->fieldName(people::LAST_NAME), QStringLiteral("LAST_NAME"));
     rs->moveFirst();
     QCOMPARE(rs->currentKey(), ids[1]);
 }
