@@ -10,6 +10,9 @@
 #include "base/error.h"
 #include "mainwin/appstate.h"
 #include "mainwin/ui/frmedit.h"
+#include "search/ui/findwindow.h"
+#include "store/engine/database.h"
+#include "store/peopledb.h"
 #include "store/settings.h"
 #include "store/ui/splashwindow.h"
 
@@ -34,6 +37,46 @@ struct ProgramRun {
         delete app.frmEdit;
     }
 };
+
+// Where the start-up's time goes: its big steps timed one by one on the same
+// file, so a figure over its goal says which step to look at.
+void reportPhases(const FigureContext& ctx, const ScratchFolder& folder, const QString& source) {
+    const QString database = folder.file(QStringLiteral("roster.mdb"));
+    const QString temp = folder.file(QStringLiteral("rosttemp.mdb"));
+    copyFile(source, database);
+    AppState app;
+    app.programFolder = folder.path();
+    app.settings.ownerName = QStringLiteral("Bench Owner");
+    app.settings.dataFolder = folder.path();
+
+    const double check = median(timeRuns(ctx.runs, {[&] { DatabaseCheck().FileOK(database); }}));
+    const double compaction = median(
+        timeRuns(ctx.runs, {[&] { db::Database::compact(database, temp); }, [&] { QFile::remove(temp); }}));
+    QFile::remove(temp);
+    std::unique_ptr<FrmEdit> edit;
+    const double mainWindow =
+        median(timeRuns(ctx.runs, {[&] { edit = std::make_unique<FrmEdit>(app); }, [&] { edit.reset(); }}));
+    const double shown = median(timeRuns(ctx.runs, {[&] {
+                                                        edit->show();
+                                                        settleEvents();
+                                                    },
+                                                    [&] {
+                                                        edit = std::make_unique<FrmEdit>(app);
+                                                        settleEvents();
+                                                    }}));
+    edit.reset();
+    std::unique_ptr<FrmFind> find;
+    const double findWindow =
+        median(timeRuns(ctx.runs, {[&] { find.reset(FrmFind::load(app)); }, [&] { find.reset(); }}));
+    find.reset();
+    settleEvents();
+    expectNoMessages(QStringLiteral("startup"));
+    reportDetail(
+        QStringLiteral("steps alone: FileOK %1, compaction %2, main window load %3, shown and painted %4, "
+                       "find window load %5")
+            .arg(formatMs(check), formatMs(compaction), formatMs(mainWindow), formatMs(shown),
+                 formatMs(findWindow)));
+}
 
 void startupFigure(const FigureContext& ctx) {
     ScratchFolder folder; // program folder and data folder at once
@@ -93,6 +136,7 @@ void startupFigure(const FigureContext& ctx) {
     reportDetail(QStringLiteral("splash shown to main window painted on %1 people (main window counts %2)")
                      .arg(k100k)
                      .arg(total));
+    reportPhases(ctx, folder, source);
 }
 const FigureRegistrar startupReg("startup", startupFigure);
 
