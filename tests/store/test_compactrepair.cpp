@@ -89,6 +89,8 @@ private slots:
     void repairKeepsTheCounterOfAnEmptiedTable();
     void repairLeavesUnreadableFilesAlone_data();
     void repairLeavesUnreadableFilesAlone();
+    void repairEndsWhicheverPageIsDamaged_data();
+    void repairEndsWhicheverPageIsDamaged();
 };
 
 void TestCompactRepair::compactRefusesAnExistingDestination_data() {
@@ -253,6 +255,32 @@ void TestCompactRepair::repairLeavesUnreadableFilesAlone() {
     QCOMPARE(QFileInfo::exists(path), kind != "missing");
     QCOMPARE(QDir(tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(),
              kind == "missing" ? 0 : 1);
+}
+
+void TestCompactRepair::repairEndsWhicheverPageIsDamaged_data() {
+    QTest::addColumn<int>("page");
+    tolva::test::TempFolder tmp;
+    makeBigFile(tmp.file("probe.mdb"), 400);
+    const int pages = tolva::test::sqliteScalar(tmp.file("probe.mdb"), "PRAGMA page_count").toInt();
+    for (int page = 2; page <= pages; ++page)
+        QTest::newRow(qPrintable(QStringLiteral("page %1 of %2").arg(page).arg(pages))) << page;
+}
+
+// Whatever page is damaged (the engine's own tables' roots among them), a
+// repair comes to an end: with a usable file, or with the file untouched.
+void TestCompactRepair::repairEndsWhicheverPageIsDamaged() {
+    QFETCH(int, page);
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    makeBigFile(path, 400);
+    damagePage(path, page);
+    const QByteArray before = readAll(path);
+    const Error::Code code = codeOf([&] { Database::repair(path); });
+    if (code == Error::Code(-1))
+        QCOMPARE(Database::open(path)->quickCheck(), QStringLiteral("ok"));
+    else
+        QCOMPARE(readAll(path), before);
+    QVERIFY(!QFileInfo::exists(path + ".rebuild"));
 }
 
 QTEST_GUILESS_MAIN(TestCompactRepair)

@@ -11,8 +11,11 @@ namespace {
 
 constexpr qint64 kMinRowid = std::numeric_limits<qint64>::min();
 constexpr qint64 kMaxRowid = std::numeric_limits<qint64>::max();
-// However damaged a table, the salvage ends.
+// However damaged a table, the salvage ends: it gives up after so many
+// damaged stretches or so many probes for readable places, whichever comes
+// first (a probe is one short read; the budget keeps a repair to seconds).
 constexpr int kMaxDamagedStretches = 100000;
+constexpr int kMaxProbes = 20000;
 
 struct TableShape {
     QStringList columns;
@@ -125,6 +128,9 @@ private:
 
     // Whether a read can start at rowid x (it may find no row there).
     bool canStartAt(qint64 x) {
+        if (m_probesLeft <= 0)
+            return false;
+        --m_probesLeft;
         try {
             m_probe.bindInt64(1, x);
             m_probe.step();
@@ -149,7 +155,7 @@ private:
                 break;
             }
             bad = x;
-            if (x == kMaxRowid)
+            if (x == kMaxRowid || m_probesLeft <= 0)
                 return std::nullopt;
             step = step > kMaxRowid / 2 ? kMaxRowid : step * 2;
         }
@@ -173,6 +179,7 @@ private:
     bool m_withoutRowid = false;
     bool m_failed = false;
     qint64 m_copied = 0;
+    int m_probesLeft = kMaxProbes;
 };
 
 } // namespace
