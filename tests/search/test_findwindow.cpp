@@ -87,6 +87,21 @@ private slots:
         QCOMPARE(rig.prompts.waitDepth, 0);
     }
 
+    // Loaded hidden at start-up, the window reads its list only when it first
+    // shows, so the list is current at first sight.
+    void listIsReadWhenTheWindowFirstShows() {
+        test::MainWindowRig rig;
+        addPeople(rig.file);
+        rig.open();
+        FrmFind* find = FrmFind::load(rig.app);
+        QCOMPARE(find->model().rowCount(), 0);
+        rig.file.add({{people::LAST_NAME, "Later"}});
+        rig.w().menuItem("mfindme")->trigger();
+        QCOMPARE(FrmFind::loaded(rig.app), find);
+        QCOMPARE(find->model().rowCount(), 7);
+        QVERIFY(listed(*find).contains("Later,  : "));
+    }
+
     void searchesByPrefix_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("boxAfter");

@@ -81,12 +81,13 @@ FrmFind::FrmFind(AppState& app) : QWidget(nullptr), m_app(app) {
     buildControls();
     connect(qApp, &QApplication::focusChanged, this, &FrmFind::onFocusChanged);
 
-    // Load: the list shows everybody with a value in one of the four fields.
+    // Load: the list will show everybody with a value in one of the four
+    // fields. The start-up loads this window hidden, and reading a large
+    // table's list then would only slow the start for a list nobody sees:
+    // it is read when the window first shows.
     WaitCursor wait;
-    guarded([&] {
-        m_data1 = db::Database::open(m_app.databasePath(), false, true);
-        finder();
-    });
+    guarded([&] { m_data1 = db::Database::open(m_app.databasePath(), false, true); });
+    m_listPending = true;
     m_app.PendingFindId = -1;
 }
 
@@ -138,6 +139,12 @@ bool FrmFind::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate)
         activated();
     return QWidget::event(e);
+}
+
+void FrmFind::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (m_listPending)
+        guarded([&] { finder(); });
 }
 
 void FrmFind::activated() {
@@ -192,6 +199,7 @@ void FrmFind::search() {
 
 void FrmFind::finder() {
     WaitCursor wait;
+    m_listPending = false;
     if (!m_data1)
         throw Error(Error::Code::FileNotFound, QStringLiteral("The people file is not open"));
     try {

@@ -58,6 +58,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -73,6 +74,7 @@ private:
     search::FindListModel m_model;
     bool m_findTextChanged = false;
     bool m_unloading = false;
+    bool m_listPending = false; // the list is read when the window first shows
 
     QLabel* m_picture1 = nullptr;
     QLineEdit* m_text1 = nullptr;
