@@ -92,6 +92,10 @@ FrmFind::FrmFind(AppState& app) : QWidget(nullptr), m_app(app) {
 }
 
 FrmFind::~FrmFind() {
+    // The base class hides a window deleted while shown, which moves the
+    // focus: that must not reach onFocusChanged of a half-destroyed window.
+    m_unloading = true;
+    disconnect(qApp, nullptr, this, nullptr);
     if (m_app.frmFind == this)
         m_app.frmFind = nullptr;
 }
