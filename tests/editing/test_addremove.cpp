@@ -130,6 +130,30 @@ private slots:
         QCOMPARE(w.Text(2)->text(), QString("Dunn"));
     }
 
+    void removingTheOnlyPersonOfAKeywordGroupShowsEveryone() {
+        // The group is empty but the table is not: nothing to ask about.
+        test::MainWindowRig rig;
+        const qint64 abel = rig.file.add({{people::LAST_NAME, "Abel"}, {people::FIRST_NAME, "Al"}});
+        const qint64 bell = rig.file.add({{people::LAST_NAME, "Bell"}, {people::CITY, "Rome"}});
+        const qint64 cole = rig.file.add({{people::LAST_NAME, "Cole"}, {people::REFERRED, bell}});
+        FrmEdit& w = rig.open();
+        w.reTOLVA("rome");
+        QCOMPARE(w.state().GroupCount, 1);
+        rig.prompts.setNextAnswer(true);
+        rig.prompts.setNextAnswer(true); // would end the program if asked
+        w.menuItem("mdel")->trigger();
+        QCOMPARE(rig.prompts.questions, QStringList{"Delete ?"});
+        QVERIFY(!rig.app.endRequested);
+        QVERIFY(!rig.file.exists(bell));
+        QCOMPARE(rig.file.field(cole, people::REFERRED).toLongLong(), 0);
+        QCOMPARE(w.state().CurrentGroup, QString("*"));
+        QCOMPARE(w.TolvaBox()->text(), QString("<all>"));
+        QCOMPARE(w.state().GroupCount, 2);
+        QCOMPARE(w.state().TotalCount, 2);
+        QCOMPARE(rig.currentId(), abel);
+        QCOMPARE(rig.prompts.waitDepth, 0);
+    }
+
     void emptyTableAsksButDeletesNothing() {
         test::MainWindowRig rig;
         FrmEdit& w = rig.open();

@@ -70,10 +70,17 @@ void FrmEdit::DelPerson() {
             // The removed person no longer counts for the empty-table check.
             if (state().GroupCount > 0)
                 --state().GroupCount;
+            // A keyword group that lost its last person gives way to the
+            // whole table before the check, which would otherwise call a
+            // table that still holds people empty and offer to end.
+            const bool groupEmptied =
+                isEmptySet(Data1().recordset()) && state().CurrentGroup != QLatin1String("*");
+            if (groupEmptied)
+                CalcRec();
             Rec_Check();
             if (app().endRequested)
                 return;
-            if (!onNewPerson(Data1().recordset())) {
+            if (!groupEmptied && !onNewPerson(Data1().recordset())) {
                 Data1().moveNext();
                 if (Data1().recordset().eof()) {
                     Data1().movePrevious();
