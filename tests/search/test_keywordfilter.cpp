@@ -1,6 +1,7 @@
 #include "mainwindowrig.h"
 #include "search/keyword.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 
 using namespace tolva;
@@ -167,6 +168,44 @@ private slots:
         QCOMPARE(w.state().GroupCount, kEveryone);
         QCOMPARE(w.state().TotalCount, kEveryone);
         QVERIFY(!w.Text(2)->text().isEmpty());
+    }
+
+    // The group can change without the filter: the "<all>" button, the end
+    // of an import, a word that found nobody. The same word typed again
+    // afterwards must filter again, or the box would name a word while the
+    // window, the export and the printouts cover everyone.
+    void sameWordAfterTheGroupChangedFiltersAgain_data() {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("byAllButton");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("groupCount");
+        QTest::addColumn<int>("messages");
+        QTest::newRow("after the <all> button") << "smith" << true << "*SMITH*" << 5 << 0;
+        QTest::newRow("a word that found nobody is told again") << "zzq" << false << "*" << kEveryone << 2;
+    }
+    void sameWordAfterTheGroupChangedFiltersAgain() {
+        QFETCH(QString, word);
+        QFETCH(bool, byAllButton);
+        QFETCH(QString, group);
+        QFETCH(int, groupCount);
+        QFETCH(int, messages);
+        test::MainWindowRig rig;
+        openFull(rig);
+        FrmEdit& w = rig.w();
+        typeAndPress(w, word);
+        if (byAllButton) {
+            QTest::mouseClick(w.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+            QCOMPARE(w.state().CurrentGroup, QString("*"));
+        }
+        typeAndPress(w, word);
+        QCOMPARE(w.state().CurrentGroup, group);
+        QCOMPARE(w.state().GroupCount, groupCount);
+        QCOMPARE(w.TolvaBox()->text(), search::groupBoxText(group));
+        QCOMPARE(rig.prompts.messages.size(), messages);
+        // What the box shows is what the commands select.
+        w.reTOLVA(w.TolvaBox()->text());
+        QCOMPARE(w.state().CurrentGroup, group);
+        QCOMPARE(rig.prompts.messages.size(), messages);
     }
 
     void rejectedPatternKeepsTheGroup() {

@@ -18,6 +18,7 @@
 #include "store/peopledb.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 
 namespace tolva {
 namespace {
@@ -42,12 +43,24 @@ std::unique_ptr<db::Recordset> openGroup(RecordBinding& data1, const QString& pa
     return rows;
 }
 
+// True while reTOLVA runs. Its move of the focus out of the keyword box
+// runs the box's LostFocus handler, which calls reTOLVA again; that call
+// must do nothing, whatever the box holds at that moment.
+bool filtering = false;
+
 } // namespace
 
 void FrmEdit::reTOLVA(const QString& text) {
     WindowState& st = state();
-    if (search::repeatsLastKeyword(st.LastKeyword, text))
+    if (filtering)
         return;
+    // The same text again changes nothing only while its group is still the
+    // one shown: the "<all>" button, an import or an emptied group change
+    // the group without the filter, and the word must then filter again.
+    if (search::repeatsLastKeyword(st.LastKeyword, text) && st.CurrentGroup == search::groupPattern(text))
+        return;
+    filtering = true;
+    const auto done = qScopeGuard([] { filtering = false; });
 
     const QString keptKeyword = st.LastKeyword;
     const QString keptGroup = st.CurrentGroup;
@@ -55,8 +68,6 @@ void FrmEdit::reTOLVA(const QString& text) {
     const int keptTotalCount = st.TotalCount;
     st.LastKeyword = search::keywordMemoryOf(text);
 
-    // Leaving the keyword box runs its LostFocus handler, which calls here
-    // again with the box's text; LastKeyword makes that call do nothing.
     Text(3)->setFocus(Qt::OtherFocusReason);
 
     WaitCursor wait;
