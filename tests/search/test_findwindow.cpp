@@ -209,6 +209,99 @@ private slots:
         QCOMPARE(w.state().CurrentGroup, QString("**SMI**"));
     }
 
+    // The main window lands on the chosen person inside the group the text
+    // selects, whatever the text holds: the phone form made of digits,
+    // wildcards, an apostrophe.
+    void handOverLandsInTheGroupTheTextSelects_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("boxText");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<int>("groupCount");
+        QTest::newRow("digits become the phone form") << "5551234567"
+                                                      << "Smith, John : Acme"
+                                                      << "(555) 123-4567"
+                                                      << "**(555) 123-4567**" << 1;
+        QTest::newRow("question mark stands for one character") << "sm?th"
+                                                                << "smithers, anna : "
+                                                                << "sm?th"
+                                                                << "**SM?TH**" << 3;
+        QTest::newRow("apostrophe") << "o'n"
+                                    << "O'Neil, Pat : "
+                                    << "o'n"
+                                    << "**O'N**" << 1;
+        QTest::newRow("empty text: everyone with a value") << ""
+                                                           << "Jones,  : Blacksmith Inc"
+                                                           << ""
+                                                           << "****" << 6;
+    }
+    void handOverLandsInTheGroupTheTextSelects() {
+        QFETCH(QString, typed);
+        QFETCH(QString, row);
+        QFETCH(QString, boxText);
+        QFETCH(QString, group);
+        QFETCH(int, groupCount);
+        test::MainWindowRig rig;
+        addPeople(rig.file);
+        FrmFind& find = openFind(rig);
+        if (!typed.isEmpty())
+            search(find, typed);
+        const qint64 chosen = find.model().idAt(listed(find).indexOf(row));
+        clickRow(find, row);
+        FrmEdit& w = rig.w();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(rig.app.PendingFindId, -1);
+        QCOMPARE(rig.currentId(), chosen);
+        QCOMPARE(w.TolvaBox()->text(), boxText);
+        QCOMPARE(w.state().CurrentGroup, group);
+        QCOMPARE(w.state().GroupCount, groupCount);
+        QCOMPARE(w.state().CurrentPosition, w.Data1().recordset().absolutePosition());
+        QVERIFY(rig.prompts.messages.isEmpty());
+    }
+
+    void handOverIsNotRepeatedOnTheNextActivation() {
+        test::MainWindowRig rig;
+        const Ids ids = addPeople(rig.file);
+        FrmFind& find = openFind(rig);
+        search(find, "smi");
+        clickRow(find, "Smith, John : Acme");
+        FrmEdit& w = rig.w();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(rig.currentId(), ids.smith);
+        w.GoNext();
+        const qint64 movedTo = rig.currentId();
+        QVERIFY(movedTo != ids.smith);
+        // Another window takes the focus and gives it back.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(rig.currentId(), movedTo);
+        QCOMPARE(w.state().CurrentGroup, QString("**SMI**"));
+    }
+
+    // A text the engine refuses leaves the list of the last text searched;
+    // a person chosen from it is handed over with that text, so the main
+    // window can show the group that holds the person.
+    void choosingAfterARejectedTextUsesTheListedText() {
+        test::MainWindowRig rig;
+        const Ids ids = addPeople(rig.file);
+        FrmFind& find = openFind(rig);
+        search(find, "smi");
+        search(find, "smi[");
+        QCOMPARE(find.Text1()->text(), QString("smi["));
+        clickRow(find, "smithers, anna : ");
+        FrmEdit& w = rig.w();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(rig.prompts.messages.isEmpty());
+        QCOMPARE(rig.app.PendingFindText, QString("smi"));
+        QCOMPARE(rig.currentId(), ids.smithers);
+        QCOMPARE(w.TolvaBox()->text(), QString("smi"));
+        QCOMPARE(w.state().CurrentGroup, QString("**SMI**"));
+    }
+
     void clickAfterTypingSearchesFirst() {
         // The press on the list leaves the box, so the list is refilled
         // before the row under the pointer is chosen.

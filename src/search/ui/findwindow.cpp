@@ -207,7 +207,9 @@ void FrmFind::finder() {
     if (!m_data1)
         throw Error(Error::Code::FileNotFound, QStringLiteral("The people file is not open"));
     try {
-        m_model.refill(*m_data1, m_text1->text());
+        const QString text = m_text1->text();
+        m_model.refill(*m_data1, text);
+        m_listedText = text;
     } catch (const Error& e) {
         // A text the engine cannot use as a pattern leaves the list as it was.
         if (e.code() != Error::Code::BadPattern)
@@ -225,7 +227,10 @@ void FrmFind::choose() {
     if (!current.isValid() || !m_dbList1->selectionModel()->isSelected(current))
         return;
     m_app.PendingFindId = int(m_model.idAt(current.row()));
-    m_app.PendingFindText = m_text1->text();
+    // The text the list was made for: after a text the engine refused, the
+    // list still shows the rows of the one before, and only that text's
+    // group is sure to hold the person chosen.
+    m_app.PendingFindText = m_listedText;
     close();
 }
 

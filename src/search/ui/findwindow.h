@@ -75,6 +75,7 @@ private:
     bool m_findTextChanged = false;
     bool m_unloading = false;
     bool m_listPending = false; // the list is read when the window first shows
+    QString m_listedText;       // the text the list's rows were found for
 
     QLabel* m_picture1 = nullptr;
     QLineEdit* m_text1 = nullptr;
