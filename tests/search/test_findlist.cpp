@@ -113,6 +113,34 @@ private slots:
         QCOMPARE(listedNames, byLike);
     }
 
+    // The engine's LIKE knows only *, ?, # and [ ]: the per cent sign and
+    // the underscore are plain characters, with or without a wildcard
+    // beside them, and a quote cannot end the text early.
+    void otherCharactersArePlain_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("per cent sign") << "100%" << QStringList{"Percy,  : 100% Pure"};
+        QTest::newRow("per cent sign beside a wildcard") << "1?0%" << QStringList{"Percy,  : 100% Pure"};
+        QTest::newRow("underscore") << "a_b" << QStringList{"a_b,  : "};
+        QTest::newRow("underscore beside a wildcard") << "a_*" << QStringList{"a_b,  : "};
+        QTest::newRow("quotes shaped like SQL") << "x' or '1'='1" << QStringList{};
+    }
+    void otherCharactersArePlain() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        test::TempFolder folder;
+        test::PeopleFile file(folder.path());
+        file.add({{people::LAST_NAME, "Percy"}, {people::COMPANY, "100% Pure"}});
+        file.add({{people::LAST_NAME, "Thou"}, {people::COMPANY, "1000 Oaks"}});
+        file.add({{people::LAST_NAME, "a_b"}});
+        file.add({{people::LAST_NAME, "axb"}});
+        file.add({{people::LAST_NAME, "x"}});
+        auto db = db::Database::open(file.path(), false, true);
+        search::FindListModel model;
+        model.refill(*db, text);
+        QCOMPARE(listed(model), expected);
+    }
+
     void rowsCarryThePersonsId() {
         test::TempFolder folder;
         test::PeopleFile file(folder.path());

@@ -22,8 +22,12 @@ class TestKeywordFilter : public QObject {
         f.add({{people::LAST_NAME, "Black"}, {people::ZIP, "9021A"}});
         f.add({{people::LAST_NAME, "Gray"}, {people::TITLE, "john smith fan"}});
         f.add({{people::LAST_NAME, "Adams"}, {people::FIRST_NAME, "John"}, {people::COMPANY, "Smith & Co"}});
+        f.add({{people::LAST_NAME, "O'Brien"}, {people::NOTES, "100% sure, a_b"}});
+        f.add({{people::LAST_NAME, "Quint"},
+               {people::NOTES, "1000 units, axb"},
+               {people::TITLE, "x' or '1'='1"}});
     }
-    static constexpr int kEveryone = 9;
+    static constexpr int kEveryone = 11;
 
     // Into the box, the text, then the key.
     static void typeAndPress(FrmEdit& w, const QString& text, Qt::Key key = Qt::Key_Return) {
@@ -63,6 +67,18 @@ private slots:
         QTest::newRow("number sign is any one digit") << "9021#"
                                                       << "*9021#*"
                                                       << "9021#" << 1;
+        QTest::newRow("apostrophe is plain text") << "o'brien"
+                                                  << "*O'BRIEN*"
+                                                  << "O'BRIEN" << 1;
+        QTest::newRow("text shaped like SQL is plain text") << "x' or '1'='1"
+                                                            << "*X' OR '1'='1*"
+                                                            << "X' OR '1'='1" << 1;
+        QTest::newRow("per cent sign is a plain character") << "100%"
+                                                            << "*100%*"
+                                                            << "100%" << 1;
+        QTest::newRow("underscore is a plain character") << "a_b"
+                                                         << "*A_B*"
+                                                         << "A_B" << 1;
         QTest::newRow("blanks only: everyone with a value") << "   "
                                                             << "**"
                                                             << "" << kEveryone;
