@@ -42,15 +42,28 @@ private slots:
         QCOMPARE(file.count(), 6);
     }
 
-    void failedDeletionLeavesNobodyDetached() {
+    // Whether the deletion itself fails or something after it does, the
+    // person and every referral stay as they were.
+    void failedRemovalLeavesEverything_data() {
+        QTest::addColumn<bool>("deletedFirst");
+        QTest::newRow("the deletion is refused") << false;
+        QTest::newRow("a failure after the row was deleted") << true;
+    }
+    void failedRemovalLeavesEverything() {
+        QFETCH(bool, deletedFirst);
         test::TempFolder folder;
         test::PeopleFile file(folder.path());
         const qint64 anna = file.add({{people::LAST_NAME, "Anna"}});
         const qint64 bea = file.add({{people::LAST_NAME, "Bea"}, {people::REFERRED, anna}});
 
         auto db = db::Database::open(file.path());
+        auto rs = db->openRecordset("Data");
         try {
-            search::removeWithReferrals(*db, anna, [] { throw Error(Error::Code::Engine, "disk full"); });
+            search::removeWithReferrals(*db, anna, [&] {
+                if (deletedFirst)
+                    deleteFrom(*rs, anna);
+                throw Error(Error::Code::Engine, "disk full");
+            });
             QFAIL("the failure was swallowed");
         } catch (const Error& e) {
             QCOMPARE(e.message(), QString("disk full"));
