@@ -46,6 +46,28 @@ private slots:
             QVERIFY(!splash.findChild<QLabel*>(QString("Label%1").arg(i))->text().isEmpty());
         QVERIFY(!splash.findChild<QLabel*>("Picture1")->pixmap().isNull());
         QVERIFY(splash.windowFlags() & Qt::Tool); // kept out of the task bar
+        QVERIFY(splash.windowFlags() & Qt::CustomizeWindowHint);
+        for (Qt::WindowType button : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                      Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint})
+            QVERIFY(!(splash.windowFlags() & button));
+        QCOMPARE(splash.minimumSize(), splash.maximumSize());
+    }
+
+    void aCloseRequestBeforeTheMainWindowShowsIsRefused() {
+        test::TempFolder folder;
+        ScriptedPrompter prompter;
+        for (const char* answer : {"Pat Owner", "", "", ""})
+            prompter.setNextInput(QString(answer));
+        Run run;
+        run.app.programFolder = folder.path();
+        SplashWindow splash(run.app);
+        splash.show();
+        // A close from the window manager before the start-up has run would
+        // otherwise leave the program running without any window.
+        QVERIFY(!splash.close());
+        QVERIFY(splash.isVisible());
+        QVERIFY(waitForStartup(splash));
+        QVERIFY(run.app.frmEdit && run.app.frmEdit->isVisible());
     }
 
     void refBarMovesTheRightEnd_data() {

@@ -9,6 +9,7 @@
 #include "store/startup.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
@@ -150,7 +151,7 @@ void SplashWindow::StartUP() {
         runStartup();
     } catch (const Error& e) {
         prompter().message(e.message());
-        close();
+        closeBySequence();
         m_app.endProgram();
     }
 }
@@ -161,7 +162,7 @@ void SplashWindow::runStartup() {
                              {[this](int per) { RefBar(per); }, [] { QCoreApplication::processEvents(); }});
     std::optional<Settings> settings = sequence.run();
     if (!settings) {
-        close();
+        closeBySequence();
         m_app.endProgram();
         return;
     }
@@ -186,7 +187,22 @@ void SplashWindow::runStartup() {
 
     frmEdit->show();
     frmEdit->activateWindow();
+    closeBySequence();
+}
+
+void SplashWindow::closeBySequence() {
+    m_closeAllowed = true;
     close();
+}
+
+void SplashWindow::closeEvent(QCloseEvent* e) {
+    // The splash has no control menu, but a window manager may still offer a
+    // close button. Closing it before the main window shows would leave the
+    // program running with no window at all.
+    if (m_closeAllowed)
+        e->accept();
+    else
+        e->ignore();
 }
 
 } // namespace tolva

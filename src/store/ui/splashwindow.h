@@ -34,14 +34,19 @@ public:
 protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void runStartup();
+    // The one way the splash goes: at the end of StartUP, or when it stops
+    // the program early.
+    void closeBySequence();
 
     AppState& m_app;
     SplashCanvas* m_canvas = nullptr;
     QList<int> m_seen;
     bool m_started = false;
+    bool m_closeAllowed = false;
 };
 
 } // namespace tolva
