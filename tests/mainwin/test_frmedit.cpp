@@ -195,6 +195,21 @@ private slots:
         QVERIFY(s.prompter.waitCount >= 2);
     }
 
+    void windowCanBeMinimisedButNeitherMaximisedNorResized() {
+        MainWindowSetup s;
+        QVERIFY(s.open());
+        FrmEdit& w = s.w();
+        const Qt::WindowFlags flags = w.windowFlags();
+        QVERIFY(flags & Qt::CustomizeWindowHint); // no default buttons added by Qt
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        for (int click = 0; click < 2; ++click) {
+            QCOMPARE(w.minimumSize(), w.maximumSize());
+            QCOMPARE(w.size(), w.minimumSize());
+            QTest::mouseClick(w.Picture(5), Qt::LeftButton);
+        }
+    }
+
     void closingWritesThePersonOnlyWithALastName_data() {
         QTest::addColumn<QString>("last");
         QTest::addColumn<bool>("written");

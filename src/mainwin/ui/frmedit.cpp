@@ -105,7 +105,10 @@ FrmEdit::FrmEdit(AppState& app, QWidget* parent)
     setObjectName(QStringLiteral("frmEdit"));
     setWindowTitle(QStringLiteral("Enter/Edit Tolva Data"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/tolva.png")));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // Only the buttons named here: without CustomizeWindowHint Qt may add
+    // its default set, maximise included. The fixed size set by the height
+    // toggle is what keeps a window manager from offering to maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(sansSerif(8.25, true));
     QPalette pal = palette();
