@@ -1,6 +1,7 @@
 #include "base/ui/qtprompter.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -96,6 +97,22 @@ private slots:
         QCOMPARE(answer.has_value(), accept);
         if (accept)
             QCOMPARE(*answer, typed);
+    }
+
+    void inputBoxIsWideEnoughForItsTitle() {
+        QtPrompter prompter;
+        const QString title = "First line of address";
+        int width = 0;
+        int titleWidth = 0;
+        whenDialogShows([&](QDialog* d) {
+            QFont bold = d->font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+            width = d->width();
+            d->reject();
+        });
+        prompter.inputBox("Enter first line of address", title);
+        QVERIFY2(width > titleWidth + 100, qPrintable(QString("%1 vs %2").arg(width).arg(titleWidth)));
     }
 
     void waitCursorNests() {

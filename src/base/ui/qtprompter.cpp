@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace tolva {
 namespace {
+
+constexpr int kTitleBarButtonsRoom = 160; // pixels: icon, buttons and margins
 
 // A dialog asked under the wait cursor shows the normal pointer while it is
 // open, so the user sees the program waits for them.
@@ -59,6 +63,14 @@ std::optional<QString> QtPrompter::inputBox(const QString& prompt, const QString
     dialog.setWindowTitle(title);
     dialog.setLabelText(shownText(prompt));
     dialog.setTextValue(QString());
+    // Sized to its prompt alone, the box clipped a longer title ("First
+    // l...ddress"); leave room for the title and the title bar's buttons.
+    QFont titleFont = dialog.font();
+    titleFont.setBold(true);
+    // The dialog's own layout overrides a minimum set on the dialog; the
+    // entry field's width is what it keeps.
+    if (auto* entry = dialog.findChild<QLineEdit*>())
+        entry->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarButtonsRoom);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();
