@@ -3,13 +3,18 @@
 // Small databases for the engine's own tests: the people table built through
 // the engine, filled through a dynaset, read back through plain SQLite.
 
+#include "base/error.h"
 #include "store/engine/database.h"
 #include "store/peopledb.h"
 #include "support/tempfolder.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include <sqlite3.h>
 
@@ -72,6 +77,45 @@ inline QVariant sqliteScalar(const QString& path, const QString& sql) {
     }
     sqlite3_close(h);
     return out;
+}
+
+// The code of the Error that f raises; Error::Code(-1) when it raises none.
+inline Error::Code codeOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.code();
+    }
+    return Error::Code(-1);
+}
+
+// The message of the Error that f raises; empty when it raises none.
+inline QString messageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    return {};
+}
+
+// The whole file; empty when it cannot be read.
+inline QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes a fixture file; a fixture that cannot be written fails the test
+// rather than letting it run on the wrong file.
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
+        throw std::runtime_error("cannot write fixture file " + path.toStdString());
+}
+
+// The rows of table Data, counted through a plain SQLite connection.
+inline int rowsInData(const QString& path) {
+    return sqliteScalar(path, QStringLiteral("SELECT count(*) FROM Data")).toInt();
 }
 
 } // namespace tolva::test

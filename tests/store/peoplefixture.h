@@ -4,6 +4,7 @@
 // filled through the engine, read back whole for comparisons.
 
 #include "base/prompter.h"
+#include "enginefixture.h"
 #include "store/engine/database.h"
 #include "store/peopledb.h"
 
@@ -83,19 +84,6 @@ inline QList<QStringList> allRows(const QString& path) {
     return rows;
 }
 
-inline QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-inline void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write fixture file");
-}
-
 // Bytes that are no database at all, long enough to look like one.
 inline QByteArray garbage() {
     QByteArray bytes;
@@ -148,9 +136,9 @@ inline int scribbleOverPage(const QString& path, const QString& object, const QS
     sqlite3_close(handle);
     if (page == 0)
         return 0;
-    QByteArray bytes = fileBytes(path);
+    QByteArray bytes = readAll(path);
     bytes.replace(qsizetype(page - 1) * pageSize, pageSize, garbage().left(pageSize));
-    writeBytes(path, bytes);
+    writeFile(path, bytes);
     return page;
 }
 

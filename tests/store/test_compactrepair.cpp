@@ -11,33 +11,13 @@
 using namespace tolva;
 using namespace tolva::db;
 using tolva::test::addNames;
+using tolva::test::codeOf;
 using tolva::test::makeEngineDatabase;
+using tolva::test::readAll;
+using tolva::test::rowsInData;
+using tolva::test::writeFile;
 
 namespace {
-
-Error::Code codeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return Error::Code(-1);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-int countOf(const QString& path) {
-    return tolva::test::sqliteScalar(path, "SELECT count(*) FROM Data").toInt();
-}
 
 // A people file of `rows` rows with notes long enough to spread them over
 // many pages.
@@ -180,7 +160,7 @@ void TestCompactRepair::repairKeepsWhatItCanOfADamagedPage() {
 
     auto repaired = Database::open(path);
     QCOMPARE(repaired->quickCheck(), QStringLiteral("ok"));
-    const int kept = countOf(path);
+    const int kept = rowsInData(path);
     QVERIFY2(kept < rows && kept > rows * 9 / 10, qPrintable(QString::number(kept)));
     // Rows on both sides of the damage survive.
     QCOMPARE(tolva::test::sqliteScalar(path, "SELECT min(ID) FROM Data").toInt(), 1);

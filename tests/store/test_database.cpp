@@ -15,30 +15,14 @@
 using namespace tolva;
 using namespace tolva::db;
 using tolva::test::addNames;
+using tolva::test::codeOf;
 using tolva::test::makeEngineDatabase;
+using tolva::test::readAll;
+using tolva::test::rowsInData;
 using tolva::test::walk;
+using tolva::test::writeFile;
 
 namespace {
-
-Error::Code codeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return Error::Code(-1);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A real database file of several pages.
 QByteArray realDatabaseBytes(const QString& folder) {
@@ -51,10 +35,6 @@ QByteArray realDatabaseBytes(const QString& folder) {
         addNames(*database, names);
     }
     return readAll(path);
-}
-
-int countOf(const QString& path) {
-    return tolva::test::sqliteScalar(path, "SELECT count(*) FROM Data").toInt();
 }
 
 } // namespace
@@ -366,7 +346,7 @@ void TestDatabase::failedCommitRollsBackAndRaises() {
         QVERIFY(codeOf([&] { database->commitTrans(); }) != Error::Code(-1));
     }
     QVERIFY(!database->inTransaction());
-    QCOMPARE(countOf(path), 2);
+    QCOMPARE(rowsInData(path), 2);
 }
 
 void TestDatabase::changeStampFollowsCommits() {

@@ -106,7 +106,7 @@ private slots:
         TempFolder folder;
         const QString path = folder.file("roster.mdb");
         makePeopleDatabase(path, samplePeople());
-        const QByteArray before = fileBytes(path);
+        const QByteArray before = readAll(path);
         ScriptedPrompter prompts;
         prompts.setNextAnswer(false);
         QList<int> progress;
@@ -116,14 +116,14 @@ private slots:
         QCOMPARE(prompts.questionTitles, QStringList{"Overwrite file"});
         QCOMPARE(prompts.messages, QStringList{"File needs to be recreated, exiting..."});
         QVERIFY(progress.isEmpty());
-        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(readAll(path), before);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"roster.mdb"});
     }
 
     void createFileOnAnExistingFileReplacesItOnYes() {
         TempFolder folder;
         const QString path = folder.file("roster.mdb");
-        writeBytes(path, garbage());
+        writeFile(path, garbage());
         ScriptedPrompter prompts;
         prompts.setNextAnswer(true);
 
@@ -347,11 +347,11 @@ private slots:
             makePeopleDatabase(path, many);
         }
         if (kind == "garbage")
-            writeBytes(path, garbage());
+            writeFile(path, garbage());
         if (kind == "empty")
-            writeBytes(path, QByteArray());
+            writeFile(path, QByteArray());
         if (kind == "truncated")
-            writeBytes(path, fileBytes(path).left(fileBytes(path).size() / 2));
+            writeFile(path, readAll(path).left(readAll(path).size() / 2));
         if (kind == "folder")
             QVERIFY(QDir(folder.path()).mkdir("roster.mdb"));
         if (kind == "no data table") {
@@ -366,7 +366,7 @@ private slots:
         const QList<QStringList> rowsBefore = kind == "hot journal" ? allRows(path) : QList<QStringList>{};
         if (kind == "hot journal")
             leaveHotJournal(path);
-        const QByteArray before = fileBytes(path);
+        const QByteArray before = readAll(path);
 
         DatabaseCheck check;
         QCOMPARE(check.FileOK(path), ok);
@@ -381,9 +381,9 @@ private slots:
             QVERIFY(QFile::exists(path)); // FileOK never removes the file
         }
         if (kind == "sound")
-            QCOMPARE(fileBytes(path), before);
+            QCOMPARE(readAll(path), before);
         if (kind == "garbage")
-            QCOMPARE(fileBytes(path), before);
+            QCOMPARE(readAll(path), before);
         if (kind == "hot journal")
             QCOMPARE(allRows(path), rowsBefore);
         if (kind == "unreadable")
@@ -405,7 +405,7 @@ private slots:
         const QString path = folder.file("roster.mdb");
         makePeopleDatabase(path, manyPeople(400));
         QVERIFY(scribbleOverPage(path, object, "leaf") > 0);
-        const QByteArray damaged = fileBytes(path);
+        const QByteArray damaged = readAll(path);
         ScriptedPrompter prompts;
 
         DatabaseCheck check;
@@ -418,7 +418,7 @@ private slots:
         QVERIFY(!check.keptCopy().isEmpty());
         QCOMPARE(QFileInfo(check.keptCopy()).absolutePath(), folder.path());
         QVERIFY(QFileInfo(check.keptCopy()).fileName().startsWith("roster-damaged-"));
-        QCOMPARE(fileBytes(check.keptCopy()), damaged);
+        QCOMPARE(readAll(check.keptCopy()), damaged);
     }
 
     void fileOkDoesNotRepairWithoutRoomForACopy() {
@@ -426,7 +426,7 @@ private slots:
         const QString path = folder.file("roster.mdb");
         makePeopleDatabase(path, manyPeople(400));
         QVERIFY(scribbleOverPage(path, "PrimaryKey", "leaf") > 0);
-        const QByteArray damaged = fileBytes(path);
+        const QByteArray damaged = readAll(path);
 
         DatabaseCheck check;
         {
@@ -434,7 +434,7 @@ private slots:
             QVERIFY(!check.FileOK(path));
         }
         QVERIFY(!check.repaired());
-        QCOMPARE(fileBytes(path), damaged);
+        QCOMPARE(readAll(path), damaged);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"roster.mdb"});
     }
 };

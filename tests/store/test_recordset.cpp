@@ -9,28 +9,12 @@
 using namespace tolva;
 using namespace tolva::db;
 using tolva::test::addNames;
+using tolva::test::codeOf;
 using tolva::test::makeEngineDatabase;
+using tolva::test::messageOf;
 using tolva::test::walk;
 
 namespace {
-
-Error::Code codeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return Error::Code(-1);
-}
-
-QString messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
-}
 
 int countOnOwnConnection(const QString& path) {
     auto reader = Database::open(path, false, true);

@@ -1,5 +1,6 @@
 #include "base/error.h"
 #include "base/scriptedprompter.h"
+#include "enginefixture.h"
 #include "filesizelimit.h"
 #include "store/settings.h"
 #include "support/tempfolder.h"
@@ -12,24 +13,9 @@
 
 using namespace tolva;
 using tolva::test::FileSizeLimit;
+using tolva::test::readAll;
 using tolva::test::TempFolder;
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-} // namespace
+using tolva::test::writeFile;
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -97,7 +83,7 @@ private slots:
                  addressLines);
         QVERIFY(prompts.messages.isEmpty());
         QVERIFY(prompts.inputPrompts.isEmpty());
-        QCOMPARE(readFile(folder.file("tolva.ini")), content); // reading never rewrites
+        QCOMPARE(readAll(folder.file("tolva.ini")), content); // reading never rewrites
     }
 
     void emptyFileIsDeletedAndTheProgramEnds() {
@@ -161,7 +147,7 @@ private slots:
 
         const QByteArray expected =
             owner.toUtf8() + "\r\n0\r\n" + folder.path().toUtf8() + "\r\n12 Main St\r\n\r\nSpringfield\r\n";
-        QCOMPARE(readFile(folder.file("tolva.ini")), expected);
+        QCOMPARE(readAll(folder.file("tolva.ini")), expected);
         QVERIFY(prompts.messages.isEmpty());
     }
 
@@ -194,7 +180,7 @@ private slots:
         TempFolder folder;
         Settings s{"Ann Owner", 1, "/data/people", "12 Main St", "", "Springfield, IL"};
         SaveSettings(s, folder.path());
-        QCOMPARE(readFile(folder.file("tolva.ini")),
+        QCOMPARE(readAll(folder.file("tolva.ini")),
                  QByteArray("Ann Owner\r\n1\r\n/data/people\r\n12 Main St\r\n\r\nSpringfield, IL\r\n"));
 
         ScriptedPrompter prompts;
@@ -212,7 +198,7 @@ private slots:
         TempFolder folder;
         writeFile(folder.file("tolva.ini"), QByteArray(4000, 'x'));
         SaveSettings(Settings{"Ann", 0, "/d", "", "", ""}, folder.path());
-        QCOMPARE(readFile(folder.file("tolva.ini")), QByteArray("Ann\r\n0\r\n/d\r\n\r\n\r\n\r\n"));
+        QCOMPARE(readAll(folder.file("tolva.ini")), QByteArray("Ann\r\n0\r\n/d\r\n\r\n\r\n\r\n"));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"tolva.ini"});
     }
 
@@ -243,7 +229,7 @@ private slots:
             FileSizeLimit limit(16); // the new text is far longer
             QVERIFY_THROWS_EXCEPTION(Error, SaveSettings(fresh, folder.path()));
         }
-        QCOMPARE(readFile(folder.file("tolva.ini")), old);
+        QCOMPARE(readAll(folder.file("tolva.ini")), old);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"tolva.ini"});
     }
 
@@ -262,7 +248,7 @@ private slots:
         }
         QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(raised);
-        QCOMPARE(readFile(folder.file("tolva.ini")), old);
+        QCOMPARE(readAll(folder.file("tolva.ini")), old);
     }
 
     void fileExists_data() {

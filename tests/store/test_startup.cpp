@@ -62,7 +62,7 @@ public:
             if (!StartupFileOps::compact(from, to))
                 return false;
             if (badCopy == BadCopy::Garbage)
-                writeBytes(to, garbage());
+                writeFile(to, garbage());
             if (badCopy == BadCopy::MissingRows) {
                 auto database = db::Database::open(to);
                 auto rs = database->openRecordset("Data", db::RecordsetType::Dynaset);
@@ -207,9 +207,9 @@ private slots:
             // must not be played into the restored backup.
             makePeopleDatabase(data.file("roster.mdb"), {person("Damaged")});
             leaveHotJournal(data.file("roster.mdb"));
-            journal = fileBytes(data.file("roster.mdb-journal"));
+            journal = readAll(data.file("roster.mdb-journal"));
         }
-        writeBytes(data.file("roster.mdb"), garbage());
+        writeFile(data.file("roster.mdb"), garbage());
         ScriptedPrompter prompts;
 
         QVERIFY(StartupSequence(program.path(), {}).run().has_value());
@@ -217,9 +217,9 @@ private slots:
         QVERIFY(prompts.questions.isEmpty());
         const QStringList aside = setAsideFiles(data.path());
         QCOMPARE(aside.size(), 1);
-        QCOMPARE(fileBytes(data.file(aside[0])), garbage());
+        QCOMPARE(readAll(data.file(aside[0])), garbage());
         if (withJournal)
-            QCOMPARE(fileBytes(data.file(aside[0] + "-journal")), journal);
+            QCOMPARE(readAll(data.file(aside[0] + "-journal")), journal);
         QVERIFY(!QFile::exists(data.file("roster.mdb-journal")));
         QCOMPARE(allRows(data.file("roster.mdb")), backup);
         QCOMPARE(allRows(data.file("rostback.mdb")), backup);
@@ -232,7 +232,7 @@ private slots:
         makePeopleDatabase(data.file("rostback.mdb"), manyPeople(390));
         const QList<QStringList> oldBackup = allRows(data.file("rostback.mdb"));
         QVERIFY(scribbleOverPage(data.file("roster.mdb"), "Data", "leaf") > 0);
-        const QByteArray damaged = fileBytes(data.file("roster.mdb"));
+        const QByteArray damaged = readAll(data.file("roster.mdb"));
         ScriptedPrompter prompts;
 
         StartupSequence seq(program.path(), {});
@@ -244,7 +244,7 @@ private slots:
         // Neither the damaged file nor the backup from before the repair is lost.
         const QStringList damagedCopies = setAsideFiles(data.path());
         QCOMPARE(damagedCopies.size(), 1);
-        QCOMPARE(fileBytes(data.file(damagedCopies[0])), damaged);
+        QCOMPARE(readAll(data.file(damagedCopies[0])), damaged);
         const QStringList keptBackups =
             QDir(data.path()).entryList({"rostback-before-repair-*.mdb"}, QDir::Files);
         QCOMPARE(keptBackups.size(), 1);
@@ -258,7 +258,7 @@ private slots:
             makePeopleDatabase(data.file("seed.mdb"), samplePeople());
             QFile::remove(data.file("rostback.mdb"));
             QVERIFY(QFile::rename(data.file("seed.mdb"), data.file("rostback.mdb")));
-            writeBytes(data.file("roster.mdb"), garbage() + QByteArray::number(round));
+            writeFile(data.file("roster.mdb"), garbage() + QByteArray::number(round));
             ScriptedPrompter prompts;
             QVERIFY(StartupSequence(program.path(), {}).run().has_value());
         }
@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(aside.size(), 3);
         QSet<QByteArray> kept;
         for (const QString& f : aside)
-            kept << fileBytes(data.file(f));
+            kept << readAll(data.file(f));
         QCOMPARE(kept, QSet<QByteArray>({garbage() + "0", garbage() + "1", garbage() + "2"}));
     }
 
@@ -279,7 +279,7 @@ private slots:
         QFETCH(bool, yes);
         TempFolder program, data;
         writeSettings(program.path(), data.path());
-        writeBytes(data.file("roster.mdb"), garbage());
+        writeFile(data.file("roster.mdb"), garbage());
         ScriptedPrompter prompts;
         prompts.setNextAnswer(yes);
         Recorder rec;
@@ -290,7 +290,7 @@ private slots:
                  QStringList{"Replace the corrupt data file\r" + data.file("roster.mdb") + " ?"});
         if (!yes) {
             QCOMPARE(prompts.messages, QStringList{"File needs to be recreated, exiting..."});
-            QCOMPARE(fileBytes(data.file("roster.mdb")), garbage());
+            QCOMPARE(readAll(data.file("roster.mdb")), garbage());
             QCOMPARE(filesIn(data.path()), QStringList{"roster.mdb"});
             QCOMPARE(rec.progress, QList<int>({2, 20}));
         } else {
@@ -303,7 +303,7 @@ private slots:
 
     void corruptedSettingsFileEndsBeforeAnyDatabaseWork() {
         TempFolder program;
-        writeBytes(program.file("tolva.ini"), QByteArray());
+        writeFile(program.file("tolva.ini"), QByteArray());
         ScriptedPrompter prompts;
         Recorder rec;
         QVERIFY(!StartupSequence(program.path(), rec.hooks()).run().has_value());
@@ -316,7 +316,7 @@ private slots:
         TempFolder program, data;
         writeSettings(program.path(), data.path());
         makePeopleDatabase(data.file("roster.mdb"), samplePeople());
-        writeBytes(data.file("rosttemp.mdb"), garbage().left(1000));
+        writeFile(data.file("rosttemp.mdb"), garbage().left(1000));
         const QList<QStringList> before = allRows(data.file("roster.mdb"));
         ScriptedPrompter prompts;
         Recorder rec;
@@ -362,7 +362,7 @@ private slots:
         makePeopleDatabase(data.file("roster.mdb"), samplePeople());
         makePeopleDatabase(data.file("rostback.mdb"), {person("Old backup")});
         if (staleCopy)
-            writeBytes(data.file("rosttemp.mdb"), garbage());
+            writeFile(data.file("rosttemp.mdb"), garbage());
         const QList<QStringList> before = allRows(data.file("roster.mdb"));
         ScriptedPrompter prompts;
         FaultyOps ops;
@@ -416,7 +416,7 @@ private slots:
             makePeopleDatabase(data.file("roster.mdb"), {person("Damaged")});
             leaveHotJournal(data.file("roster.mdb"));
         }
-        writeBytes(data.file("roster.mdb"), garbage());
+        writeFile(data.file("roster.mdb"), garbage());
         ScriptedPrompter prompts;
         prompts.setNextAnswer(false); // should CreateFile ask, keep the damaged file
         FaultyOps ops;
@@ -433,7 +433,7 @@ private slots:
             // CreateFile asked about the damaged file, and No ends the start.
             QVERIFY(!s.has_value());
             QCOMPARE(prompts.questions.size(), 1);
-            QCOMPARE(fileBytes(data.file("roster.mdb")), garbage());
+            QCOMPARE(readAll(data.file("roster.mdb")), garbage());
             QVERIFY(setAsideFiles(data.path()).isEmpty());
             QCOMPARE(QFile::exists(data.file("roster.mdb-journal")), journal);
         } else {
@@ -469,9 +469,9 @@ private slots:
                 expected = allRows(backup);
             }
             if (scenario == "damaged")
-                writeBytes(roster, garbage());
+                writeFile(roster, garbage());
             if (scenario == "stale")
-                writeBytes(data.file("rosttemp.mdb"), garbage());
+                writeFile(data.file("rosttemp.mdb"), garbage());
 
             const pid_t child = fork();
             if (child == 0) {
