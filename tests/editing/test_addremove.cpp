@@ -191,28 +191,47 @@ private slots:
         }
     }
 
+    // A new person that was never stored goes with what was typed into it,
+    // and nothing stored changes; moving on afterwards stores nothing.
+    void removingANewPersonKeepsTheStoredOnes_data() {
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("among stored people: a stored neighbour shows") << QStringList{"Abel", "Bell"};
+        QTest::newRow("in an empty table: a fresh blank person") << QStringList{};
+    }
     void removingANewPersonKeepsTheStoredOnes() {
+        QFETCH(QStringList, stored);
         test::MainWindowRig rig;
-        const qint64 abel = rig.file.add({{people::LAST_NAME, "Abel"}});
-        const qint64 bell = rig.file.add({{people::LAST_NAME, "Bell"}});
+        QList<qint64> ids;
+        for (const QString& name : stored)
+            ids << rig.file.add({{people::LAST_NAME, name}});
         FrmEdit& w = rig.open();
-        w.GoNext();
-        w.AddPerson();
+        if (!stored.isEmpty()) {
+            w.GoNext();
+            w.AddPerson();
+        }
         QVERIFY(isNewPerson(w));
         w.Text(1)->setText("Zed");
         w.Text(2)->setText("Zulu");
         remove(rig, true);
         QCOMPARE(rig.prompts.questions, QStringList{"Delete Zed?"});
-        QCOMPARE(rig.file.count(), 2);
-        QVERIFY(rig.file.exists(abel));
-        QVERIFY(rig.file.exists(bell));
-        QVERIFY(!isNewPerson(w));
-        QVERIFY(rig.currentId() == abel || rig.currentId() == bell);
-        QCOMPARE(w.Text(2)->text(), rig.currentId() == abel ? QString("Abel") : QString("Bell"));
-        // Moving on stores nothing either.
+        QCOMPARE(rig.file.count(), stored.size());
+        for (qint64 id : ids)
+            QVERIFY(rig.file.exists(id));
+        QCOMPARE(w.Text(1)->text(), QString());
+        if (stored.isEmpty()) {
+            QVERIFY(isNewPerson(w));
+            QCOMPARE(w.Text(2)->text(), QString());
+        } else {
+            QVERIFY(!isNewPerson(w));
+            QVERIFY(ids.contains(rig.currentId()));
+            QCOMPARE(w.Text(2)->text(), stored.at(int(ids.indexOf(rig.currentId()))));
+        }
+        // Moving on stores nothing either (an empty table asks; No keeps it so).
+        rig.prompts.setNextAnswer(false);
+        rig.prompts.setNextAnswer(false);
         w.GoPrev();
         w.GoNext();
-        QCOMPARE(rig.file.count(), 2);
+        QCOMPARE(rig.file.count(), stored.size());
     }
 
     void addingStartsABlankPersonInTheGroup() {

@@ -46,13 +46,16 @@ void FrmEdit::DelPerson() {
     Update();
 
     db::Recordset& rs = Data1().recordset();
-    if (isEmptySet(rs)) {
+    if (isEmptySet(rs) && !(onNewPerson(rs) && Data1().isModified())) {
         // Nothing stored to remove; the blank person offered stays.
     } else if (onNewPerson(rs)) {
-        // A new person that was never stored: drop the blank row and stand
-        // on a stored neighbour; the stored data stays as it is.
+        // A new person that was never stored: drop it with what was typed,
+        // or the next move would store the person the user just removed,
+        // and stand on a stored neighbour (or a fresh blank person in an
+        // empty table); the stored data stays as it is.
         rs.cancelUpdate();
         if (isEmptySet(rs)) {
+            Data1().showCurrent(); // empties the boxes, so nothing is left to store
             Data1().addNew();
         } else {
             if (rs.eof())
