@@ -227,28 +227,44 @@ void TestDatabase::fileItselfEnforcesSizesKeysAndZeroLength() {
 }
 
 void TestDatabase::stockShellReadsAndAddsRows() {
+    // The set-up installs the shell, so its absence is a fault, not a reason
+    // to skip the one check that the file needs nothing of ours.
     const QString shell = QStandardPaths::findExecutable("sqlite3", {"/usr/bin"});
-    if (shell.isEmpty())
-        QSKIP("/usr/bin/sqlite3 is not installed");
+    QVERIFY2(!shell.isEmpty(), "/usr/bin/sqlite3 is not installed");
     tolva::test::TempFolder tmp;
     const QString path = tmp.file("roster.mdb");
     {
         auto database = makeEngineDatabase(path);
         addNames(*database, {"baker", "Adams"});
     }
-    QProcess p;
-    p.start(shell, {"-bail", path});
-    QVERIFY(p.waitForStarted());
+    const auto runShell = [&](const QString& script) {
+        QProcess p;
+        p.start(shell, {"-bail", path});
+        if (!p.waitForStarted())
+            return QStringLiteral("shell did not start");
+        p.write(script.toUtf8() + '\n');
+        p.closeWriteChannel();
+        if (!p.waitForFinished(30000))
+            return QStringLiteral("shell did not finish");
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (p.exitCode() != 0 || !err.isEmpty())
+            return QStringLiteral("shell failed: ") + err;
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    // Every table the file holds, whatever it is called, and the file's own
+    // check, which evaluates every CHECK constraint with the shell's functions.
+    const QStringList tables = runShell("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name;")
+                                   .split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(tables.contains("Data"), qPrintable(tables.join(',')));
+    QVERIFY2(tables.size() > 1, qPrintable(tables.join(',')));
     QStringList script;
-    for (const char* t : {"Data", "tolva_fields", "tolva_indexes", "tolva_queries", "tolva_properties"})
-        script << QStringLiteral("SELECT count(*) FROM %1;").arg(t);
-    script << "INSERT INTO Data(LAST_NAME) VALUES('X');"
+    for (const QString& t : tables)
+        script << QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1;").arg(t);
+    script << "PRAGMA integrity_check;"
+           << "INSERT INTO Data(LAST_NAME) VALUES('X');"
            << "SELECT group_concat(LAST_NAME, '|') FROM (SELECT LAST_NAME FROM Data ORDER BY LAST_NAME);";
-    p.write(script.join('\n').toUtf8() + '\n');
-    p.closeWriteChannel();
-    QVERIFY(p.waitForFinished(30000));
-    const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    QVERIFY2(p.exitCode() == 0, qPrintable(QString::fromUtf8(p.readAllStandardError())));
+    const QString out = runShell(script.join('\n'));
+    QVERIFY2(out.contains("\nok\n"), qPrintable(out));
     QVERIFY2(out.contains("Adams|baker|X"), qPrintable(out));
 
     auto database = Database::open(path);
