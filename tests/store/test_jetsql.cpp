@@ -199,6 +199,17 @@ private slots:
         QTest::newRow("summary list of the people referred, by company")
             << kSummary << QVariantList{1} << QStringList{"who"}
             << table({{"bob smithers", kNull}, {"Dora meyer", "acme"}, {"Carl MacDonald", "Smith & Co"}});
+        // The callers pass the ID as a parameter; the texts with the ID
+        // written into them must run as well.
+        QTest::newRow("people referred by one person, ID written in the text")
+            << QStringLiteral("SELECT DISTINCTROW Data.REFERRED From Data WHERE ((Data.REFERRED=2));")
+            << QVariantList() << QStringList() << table({{"2"}});
+        QTest::newRow("summary list, ID written in the text")
+            << QStringLiteral(
+                   "SELECT DISTINCTROW [FIRST_NAME] & ' ' & [LAST_NAME] AS Expr1, Data.COMPANY From "
+                   "Data Where ((Data.REFERRED = 1))  ORDER BY Data.COMPANY;")
+            << QVariantList() << QStringList()
+            << table({{"bob smithers", kNull}, {"Dora meyer", "acme"}, {"Carl MacDonald", "Smith & Co"}});
         QTest::newRow("summary list of someone who referred nobody")
             << kSummary << QVariantList{7} << QStringList{"who"} << QList<QStringList>();
         QTest::newRow("best referrals, most first")
