@@ -31,8 +31,10 @@ QString groupBoxText(const QString& pattern) {
 }
 
 QString unsearchableWordMessage(const QString& text) {
+    // The engine refuses an unclosed [ and a range running backwards alike,
+    // so the message names no single cause.
     return QStringLiteral("The word ") + text + QStringLiteral(" cannot be searched") + QLatin1Char('\r') +
-           QStringLiteral("Remove the [ or close it with ]");
+           QStringLiteral("Tolva will keep showing the same records");
 }
 
 QString noPeopleFoundMessage(const QString& text) {

@@ -173,12 +173,18 @@ private slots:
         QCOMPARE(find.model().rowCount(), 6);
     }
 
+    void rejectedPatternLeavesTheList_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unclosed bracket") << "smi[";
+        QTest::newRow("range running backwards") << "[z-a]";
+    }
     void rejectedPatternLeavesTheList() {
+        QFETCH(QString, text);
         test::MainWindowRig rig;
         addPeople(rig.file);
         FrmFind& find = openFind(rig);
         search(find, "smi");
-        search(find, "smi[");
+        search(find, text);
         QCOMPARE(listed(find), (QStringList{"Smith, John : Acme", "smithers, anna : "}));
         QVERIFY(find.isVisible());
         QVERIFY(rig.prompts.messages.isEmpty());

@@ -1,6 +1,7 @@
 #include "mainwindowrig.h"
 #include "search/keyword.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -130,6 +131,8 @@ private slots:
         QCOMPARE(w.state().CurrentGroup, QString("*SMITH*"));
         QCOMPARE(w.TolvaBox()->text(), QString("SMITH"));
         QCOMPARE(w.state().LastKeyword, QString("SMITH"));
+        QCOMPARE(w.hlp()->text(),
+                 QString("Person 1 of 'SMITH' group of 5 out of %1 total persons.").arg(kEveryone));
     }
 
     void firstEmptyCallChangesNothing() {
@@ -224,21 +227,28 @@ private slots:
         QCOMPARE(rig.prompts.messages.size(), messages);
     }
 
+    void rejectedPatternKeepsTheGroup_data() {
+        QTest::addColumn<QString>("word");
+        QTest::newRow("unclosed bracket") << "ab[c";
+        QTest::newRow("range running backwards") << "[z-a]";
+    }
     void rejectedPatternKeepsTheGroup() {
+        QFETCH(QString, word);
         test::MainWindowRig rig;
         openFull(rig);
         FrmEdit& w = rig.w();
         typeAndPress(w, "smith");
         const qint64 shown = rig.currentId();
-        typeAndPress(w, "ab[c");
-        const QString said = search::unsearchableWordMessage("ab[c");
+        typeAndPress(w, word);
+        const QString said =
+            "The word " + word + " cannot be searched\rTolva will keep showing the same records";
         QCOMPARE(rig.prompts.messages, QStringList{said});
         QCOMPARE(w.state().CurrentGroup, QString("*SMITH*"));
         QCOMPARE(w.state().GroupCount, 5);
         QCOMPARE(w.TolvaBox()->text(), QString("SMITH"));
         QCOMPARE(rig.currentId(), shown);
         // The same word again is tried again, and refused again.
-        typeAndPress(w, "ab[c");
+        typeAndPress(w, word);
         QCOMPARE(rig.prompts.messages, (QStringList{said, said}));
         QCOMPARE(w.state().CurrentGroup, QString("*SMITH*"));
         QCOMPARE(rig.prompts.waitDepth, 0);
