@@ -10,10 +10,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 namespace tolva {
 namespace {
@@ -156,8 +158,21 @@ void SplashWindow::StartUP() {
     }
 }
 
+void SplashWindow::paintBeforeStartup() {
+    // The window can become active before the display has shown it. From
+    // here on the start-up holds the only thread, so unless the window has
+    // been drawn once now, it stays an empty frame until the main window
+    // shows (seconds, on a large database).
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    repaint();
+}
+
 void SplashWindow::runStartup() {
     WaitCursor wait;
+    paintBeforeStartup();
     StartupSequence sequence(m_app.programFolder,
                              {[this](int per) { RefBar(per); }, [] { QCoreApplication::processEvents(); }});
     std::optional<Settings> settings = sequence.run();

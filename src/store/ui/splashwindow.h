@@ -37,6 +37,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void paintBeforeStartup();
     void runStartup();
     // The one way the splash goes: at the end of StartUP, or when it stops
     // the program early.
