@@ -1,4 +1,5 @@
 #include "enginefixture.h"
+#include "ordinaryuser.h"
 
 #include "base/error.h"
 #include "store/engine/connection.h"
@@ -108,13 +109,16 @@ void TestDatabase::openRefusesWhatIsNotADatabase() {
 }
 
 void TestDatabase::openRefusesAnUnreadableFile() {
-    if (::geteuid() == 0)
-        QSKIP("root reads every file whatever its permissions");
     tolva::test::TempFolder tmp;
+    tolva::test::openToEverybody(tmp.path());
     const QString path = tmp.file("roster.mdb");
     makeEngineDatabase(path);
     QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
-    const Error::Code code = codeOf([&] { Database::open(path, false, true); });
+    Error::Code code = Error::Code(-1);
+    {
+        tolva::test::AsOrdinaryUser nobody;
+        code = codeOf([&] { Database::open(path, false, true); });
+    }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QVERIFY(code == Error::Code::NotADatabase || code == Error::Code::Io);
 }

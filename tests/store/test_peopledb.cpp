@@ -1,6 +1,7 @@
 #include "base/error.h"
 #include "base/scriptedprompter.h"
 #include "filesizelimit.h"
+#include "ordinaryuser.h"
 #include "peoplefixture.h"
 #include "store/peopledb.h"
 #include "support/tempfolder.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <optional>
 
 #include <unistd.h>
 
@@ -334,10 +336,8 @@ private slots:
     void fileOkJudgesTheFile() {
         QFETCH(QString, kind);
         QFETCH(bool, ok);
-        if (kind == "unreadable" && geteuid() == 0)
-            QSKIP("root reads every file");
-
         TempFolder folder;
+        openToEverybody(folder.path());
         const QString path = folder.file("roster.mdb");
         ScriptedPrompter prompts;
         if (kind == "sound" || kind == "truncated" || kind == "hot journal" || kind == "unreadable") {
@@ -369,7 +369,12 @@ private slots:
         const QByteArray before = readAll(path);
 
         DatabaseCheck check;
-        QCOMPARE(check.FileOK(path), ok);
+        {
+            std::optional<AsOrdinaryUser> nobody;
+            if (kind == "unreadable")
+                nobody.emplace();
+            QCOMPARE(check.FileOK(path), ok);
+        }
 
         QVERIFY(prompts.messages.isEmpty());
         QVERIFY(prompts.questions.isEmpty());
@@ -386,8 +391,12 @@ private slots:
             QCOMPARE(readAll(path), before);
         if (kind == "hot journal")
             QCOMPARE(allRows(path), rowsBefore);
-        if (kind == "unreadable")
+        if (kind == "unreadable") {
+            // Nothing of it could be copied, so nothing was repaired or kept.
+            QCOMPARE(readAll(path), before);
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"roster.mdb"});
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
     }
 
     void fileOkRepairsDamageInsideTheFileKeepingACopy_data() {

@@ -2,6 +2,7 @@
 #include "base/scriptedprompter.h"
 #include "enginefixture.h"
 #include "filesizelimit.h"
+#include "ordinaryuser.h"
 #include "store/settings.h"
 #include "support/tempfolder.h"
 
@@ -234,14 +235,14 @@ private slots:
     }
 
     void saveIntoAReadOnlyFolderFailsAndKeepsTheOldFile() {
-        if (geteuid() == 0)
-            QSKIP("root writes into read-only folders");
         TempFolder folder;
         const QByteArray old("Old Owner\r\n1\r\n/old\r\n\r\n\r\n\r\n");
         writeFile(folder.file("tolva.ini"), old);
-        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                 QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
         bool raised = false;
         try {
+            tolva::test::AsOrdinaryUser nobody;
             SaveSettings(Settings{"New", 0, "/new", "", "", ""}, folder.path());
         } catch (const Error& e) {
             raised = e.code() == Error::Code::Io;
