@@ -140,6 +140,10 @@ bool DatabaseCheck::FileOK(const QString& F) {
 }
 
 bool DatabaseCheck::repair(const QString& F) {
+    // Only a plain file can hold a database; copying a pipe would wait for
+    // ever for a writer.
+    if (!QFileInfo(F).isFile())
+        return false;
     // A repair keeps what it can read and drops the rest, so the file as it
     // was is copied first; without a copy it is not touched at all.
     if (m_keptCopy.isEmpty()) {

@@ -138,7 +138,8 @@ std::optional<Settings> LoadSettings(const QString& folder) {
         return runFirstRunDialogue(folder);
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A pipe or a device would make the read wait for ever.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throw Error(Error::Code::Io,
                     QStringLiteral("Settings file cannot be read") + QLatin1Char('\r') + path);
     const QByteArray bytes = file.readAll();

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -99,8 +100,11 @@ inline QString messageOf(const std::function<void()>& f) {
     return {};
 }
 
-// The whole file; empty when it cannot be read.
+// The whole file; empty when it cannot be read or is no plain file (a pipe
+// would make the read wait for ever).
 inline QByteArray readAll(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

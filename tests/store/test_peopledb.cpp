@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tolva;
@@ -329,6 +330,7 @@ private slots:
         QTest::newRow("a zero-byte file") << "empty" << false;
         QTest::newRow("the first half of a database") << "truncated" << false;
         QTest::newRow("a folder named roster.mdb") << "folder" << false;
+        QTest::newRow("a named pipe called roster.mdb") << "pipe" << false;
         QTest::newRow("a database without table Data") << "no data table" << false;
         QTest::newRow("an unreadable file") << "unreadable" << false;
         QTest::newRow("a write cut short by a crash") << "hot journal" << true;
@@ -354,6 +356,9 @@ private slots:
             writeFile(path, readAll(path).left(readAll(path).size() / 2));
         if (kind == "folder")
             QVERIFY(QDir(folder.path()).mkdir("roster.mdb"));
+        // Opening a pipe for reading waits for a writer that never comes.
+        if (kind == "pipe")
+            QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
         if (kind == "no data table") {
             sqlite3* handle = nullptr;
             QCOMPARE(sqlite3_open(path.toUtf8().constData(), &handle), SQLITE_OK);
@@ -382,6 +387,10 @@ private slots:
             QVERIFY(QDir(folder.path()).isEmpty());
         } else if (kind == "folder") {
             QVERIFY(QFileInfo(path).isDir());
+        } else if (kind == "pipe") {
+            QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+            QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                     QStringList{"roster.mdb"});
         } else {
             QVERIFY(QFile::exists(path)); // FileOK never removes the file
         }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tolva;
@@ -250,6 +251,19 @@ private slots:
         QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(raised);
         QCOMPARE(readAll(folder.file("tolva.ini")), old);
+    }
+
+    // The file is kept as it is: it is no empty settings file, so the
+    // question of a first run does not arise.
+    void settingsFileThatIsNoPlainFileRaises() {
+        TempFolder folder;
+        const QString path = folder.file("tolva.ini");
+        QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        ScriptedPrompter prompts;
+        QVERIFY_THROWS_EXCEPTION(Error, LoadSettings(folder.path()));
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(prompts.inputPrompts.isEmpty());
+        QVERIFY(QFileInfo::exists(path));
     }
 
     void fileExists_data() {

@@ -23,6 +23,9 @@ void checkDatabaseFile(const QString& path) {
         throw Error(Error::Code::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
     if (info.isDir())
         throw notADatabase(path, QStringLiteral("it is a folder"));
+    // A pipe or a device would make the first read wait for ever.
+    if (!info.isFile())
+        throw notADatabase(path, QStringLiteral("it is not a plain file"));
     // SQLite would take an empty file for a new empty database.
     if (info.size() == 0)
         throw notADatabase(path, QStringLiteral("the file is empty"));
