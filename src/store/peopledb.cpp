@@ -90,8 +90,10 @@ bool CreateFile(const QString& fn, const std::function<void(int)>& refBar) {
     // back into the new one the first time it is opened.
     removeCompanionFiles(fn);
 
+    // Raises before it makes anything when something stands at fn (a
+    // folder, a link to nowhere): that is not ours to remove below.
+    auto database = db::Database::create(fn, db::kDefaultLocale, db::kVersion20);
     try {
-        auto database = db::Database::create(fn, db::kDefaultLocale, db::kVersion20);
         progress(25);
         const db::TableDef def = people::dataTableDef();
         progress(30);
@@ -103,6 +105,7 @@ bool CreateFile(const QString& fn, const std::function<void(int)>& refBar) {
     } catch (...) {
         // A half-built file would pass the check at the next start and then
         // lack its stored queries; better no file, so it is built again.
+        database.reset();
         QFile::remove(fn);
         removeCompanionFiles(fn);
         throw;

@@ -163,6 +163,33 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    // Neither is a file, so nothing is asked; the engine refuses to build
+    // over them, and what stands there is nobody else's to remove.
+    void createFileOverWhatIsNoFileRaisesAndLeavesIt_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder named roster.mdb") << "folder";
+        QTest::newRow("a link to nowhere named roster.mdb") << "dangling link";
+    }
+    void createFileOverWhatIsNoFileRaisesAndLeavesIt() {
+        QFETCH(QString, kind);
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        if (kind == "folder") {
+            QVERIFY(QDir(folder.path()).mkdir("roster.mdb"));
+            writeFile(path + "/inside.txt", "kept");
+        } else {
+            QVERIFY(QFile::link(folder.file("gone.mdb"), path));
+        }
+        ScriptedPrompter prompts;
+        QVERIFY_THROWS_EXCEPTION(Error, CreateFile(path));
+        QVERIFY(prompts.questions.isEmpty());
+        if (kind == "folder")
+            QCOMPARE(readAll(path + "/inside.txt"), QByteArray("kept"));
+        else
+            QCOMPARE(QFileInfo(path).symLinkTarget(), folder.file("gone.mdb"));
+        QVERIFY(!QFile::exists(folder.file("gone.mdb")));
+    }
+
     void referListsTheNameOfEachPerson_data() {
         QTest::addColumn<QString>("last");
         QTest::addColumn<QString>("first");
