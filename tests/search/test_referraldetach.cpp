@@ -73,8 +73,17 @@ private slots:
         QCOMPARE(file.field(bea, people::REFERRED).toLongLong(), anna);
     }
 
+    // Only the exact ID detaches: 1 must not catch 10 or 11, and an ID
+    // nobody names runs on an empty set and changes no row.
+    void onlyTheRemovedIdDetaches_data() {
+        QTest::addColumn<int>("removed"); // index into the eleven people
+        QTest::addColumn<int>("detached");
+        QTest::newRow("1 named once, 10 and 11 stay") << 0 << 1;
+        QTest::newRow("nobody names 2") << 1 << 0;
+    }
     void onlyTheRemovedIdDetaches() {
-        // Only the exact ID detaches: 1 must not catch 10 or 11.
+        QFETCH(int, removed);
+        QFETCH(int, detached);
         test::TempFolder folder;
         test::PeopleFile file(folder.path());
         QList<qint64> ids;
@@ -82,10 +91,12 @@ private slots:
             ids << file.add({{people::LAST_NAME, QString("P%1").arg(i)}});
         const qint64 refersTo1 = file.add({{people::LAST_NAME, "R1"}, {people::REFERRED, ids[0]}});
         const qint64 refersTo10 = file.add({{people::LAST_NAME, "R10"}, {people::REFERRED, ids[9]}});
+        const qint64 refersTo11 = file.add({{people::LAST_NAME, "R11"}, {people::REFERRED, ids[10]}});
         auto db = db::Database::open(file.path());
-        QCOMPARE(search::detachReferrals(*db, ids[0]), 1);
-        QCOMPARE(file.field(refersTo1, people::REFERRED).toLongLong(), 0);
+        QCOMPARE(search::detachReferrals(*db, ids[removed]), detached);
+        QCOMPARE(file.field(refersTo1, people::REFERRED).toLongLong(), removed == 0 ? 0 : ids[0]);
         QCOMPARE(file.field(refersTo10, people::REFERRED).toLongLong(), ids[9]);
+        QCOMPARE(file.field(refersTo11, people::REFERRED).toLongLong(), ids[10]);
     }
 };
 
