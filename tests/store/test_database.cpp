@@ -6,6 +6,7 @@
 #include "store/engine/database.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
@@ -117,6 +118,8 @@ void TestDatabase::openRefusesAnUnreadableFile() {
     Error::Code code = Error::Code(-1);
     {
         tolva::test::AsOrdinaryUser nobody;
+        if (!QFileInfo::exists(path))
+            QSKIP("the ordinary user cannot reach the scratch folder");
         code = codeOf([&] { Database::open(path, false, true); });
     }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -403,8 +403,11 @@ private slots:
         DatabaseCheck check;
         {
             std::optional<AsOrdinaryUser> nobody;
-            if (kind == "unreadable")
+            if (kind == "unreadable") {
                 nobody.emplace();
+                if (!QFileInfo::exists(path))
+                    QSKIP("the ordinary user cannot reach the scratch folder");
+            }
             QCOMPARE(check.FileOK(path), ok);
         }
 
