@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/prompter.h"
 #include "store/dbfiles.h"
+#include "store/filestate.h"
 #include "store/settings.h"
 
 #include <QFile>
@@ -61,13 +62,42 @@ QString databasePath(const QString& dataFolder) {
 
 } // namespace people
 
-int CountPeople(const QString& databasePath) {
+namespace {
+
+// The last count and the state of the file it was read from. The main window
+// counts after every name edit and filter, and at a million people a count
+// takes tens of milliseconds; while the file has not changed the answer is
+// the same.
+struct LastCount {
+    QString path;
+    FileState state;
+    int count = 0;
+};
+std::optional<LastCount> g_lastCount;
+
+int countStoredRows(const QString& databasePath) {
     auto database = db::Database::open(databasePath, false, true);
     auto rs = database->openRecordset(people::kCountSql, db::RecordsetType::Snapshot, db::kForwardOnly);
     const qlonglong count = rs->eof() ? 0 : rs->value(0).toLongLong();
     rs->close();
     database->close();
     return int(count);
+}
+
+} // namespace
+
+int CountPeople(const QString& databasePath) {
+    const std::optional<FileState> before = fileStateOf(databasePath);
+    if (before && g_lastCount && g_lastCount->path == databasePath && g_lastCount->state == *before)
+        return g_lastCount->count;
+    const int count = countStoredRows(databasePath);
+    // Kept only when no commit came between the two looks at the file.
+    const std::optional<FileState> after = fileStateOf(databasePath);
+    if (before && after && *before == *after)
+        g_lastCount = LastCount{databasePath, *after, count};
+    else
+        g_lastCount.reset();
+    return count;
 }
 
 bool CreateFile(const QString& fn, const std::function<void(int)>& refBar) {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 #include <optional>
 
@@ -323,6 +324,53 @@ private slots:
             writer->rollback();
         else
             rs->cancelUpdate();
+    }
+
+    // The count is remembered while the file stays as it was; every kind of
+    // change to the file must show in the next count.
+    void countPeopleFollowsEveryChange_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("a row stored through the engine") << "engine" << 4;
+        QTest::newRow("a row added by the sqlite3 shell") << "shell" << 4;
+        QTest::newRow("a row deleted by the sqlite3 shell") << "delete" << 2;
+        QTest::newRow("the file replaced by another") << "replace" << 1;
+        QTest::newRow("a transaction committed on a connection kept open") << "transaction" << 4;
+    }
+    void countPeopleFollowsEveryChange() {
+        QFETCH(QString, change);
+        QFETCH(int, expected);
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        makePeopleDatabase(path);
+        addPeople(path, {person("Adams"), person("Baker"), person("Clark")});
+        QCOMPARE(CountPeople(path), 3);
+        QCOMPARE(CountPeople(path), 3);
+        if (change == "engine") {
+            addPeople(path, {person("Dunn")});
+        } else if (change == "shell" || change == "delete") {
+            QProcess shell;
+            shell.start("sqlite3", {path, change == "shell" ? "INSERT INTO Data(LAST_NAME) VALUES('Dunn');"
+                                                            : "DELETE FROM Data WHERE LAST_NAME = 'Baker';"});
+            QVERIFY(shell.waitForFinished());
+            QCOMPARE(shell.exitCode(), 0);
+        } else if (change == "replace") {
+            const QString other = folder.file("other.mdb");
+            makePeopleDatabase(other);
+            addPeople(other, {person("Only")});
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(other, path));
+        } else if (change == "transaction") {
+            auto writer = db::Database::open(path);
+            writer->beginTrans();
+            auto rs = writer->openRecordset("Data", db::RecordsetType::Dynaset);
+            rs->addNew();
+            rs->setValue(people::LAST_NAME, QStringLiteral("Dunn"));
+            rs->update();
+            QCOMPARE(CountPeople(path), 3);
+            writer->commitTrans();
+        }
+        QCOMPARE(CountPeople(path), expected);
     }
 
     void countPeopleGoesPastSixteenBits() {
