@@ -1,5 +1,5 @@
 #include "editing/ui/referralbox.h"
-#include "search/mainwindowrig.h"
+#include "support/mainwindowrig.h"
 
 #include <QAction>
 
@@ -11,7 +11,7 @@ class TestAddRemove : public QObject {
     Q_OBJECT
 
     static void remove(test::MainWindowRig& rig, bool yes) {
-        rig.prompts.setNextAnswer(yes);
+        rig.prompter.setNextAnswer(yes);
         rig.w().menuItem("mdel")->trigger();
     }
 
@@ -27,44 +27,46 @@ class TestAddRemove : public QObject {
 private slots:
     void removingDetachesThePeopleReferred() {
         test::MainWindowRig rig;
-        const qint64 aaron = rig.file.add({{people::LAST_NAME, "Aaron"}, {people::FIRST_NAME, "Anna"}});
-        const qint64 other = rig.file.add({{people::LAST_NAME, "Other"}});
+        const qint64 aaron = rig.people.add({{people::LAST_NAME, "Aaron"}, {people::FIRST_NAME, "Anna"}});
+        const qint64 other = rig.people.add({{people::LAST_NAME, "Other"}});
         QList<qint64> referred;
         for (const char* name : {"Bell", "Cole", "Dunn"})
-            referred << rig.file.add({{people::LAST_NAME, name}, {people::REFERRED, aaron}});
-        const qint64 byOther = rig.file.add({{people::LAST_NAME, "Eve"}, {people::REFERRED, other}});
-        FrmEdit& w = rig.open();
+            referred << rig.people.add({{people::LAST_NAME, name}, {people::REFERRED, aaron}});
+        const qint64 byOther = rig.people.add({{people::LAST_NAME, "Eve"}, {people::REFERRED, other}});
+        QVERIFY(rig.open());
+        FrmEdit& w = rig.w();
         QCOMPARE(rig.currentId(), aaron);
 
         remove(rig, true);
-        QCOMPARE(rig.prompts.questions, QStringList{"Delete Anna?"});
-        QCOMPARE(rig.prompts.questionTitles, QStringList{"delete person"});
-        QVERIFY(!rig.file.exists(aaron));
+        QCOMPARE(rig.prompter.questions, QStringList{"Delete Anna?"});
+        QCOMPARE(rig.prompter.questionTitles, QStringList{"delete person"});
+        QVERIFY(!rig.people.exists(aaron));
         for (qint64 id : referred)
-            QCOMPARE(rig.file.field(id, people::REFERRED).toLongLong(), 0);
-        QCOMPARE(rig.file.field(byOther, people::REFERRED).toLongLong(), other);
+            QCOMPARE(rig.people.field(id, people::REFERRED).toLongLong(), 0);
+        QCOMPARE(rig.people.field(byOther, people::REFERRED).toLongLong(), other);
         QCOMPARE(rig.currentId(), referred[0]);
         QCOMPARE(w.state().TotalCount, 5);
         QCOMPARE(w.state().GroupCount, 5);
         QCOMPARE(w.state().CurrentPosition, 0);
-        QCOMPARE(rig.prompts.waitDepth, 0);
+        QCOMPARE(rig.prompter.waitDepth, 0);
     }
 
     void answeringNoChangesNothing() {
         test::MainWindowRig rig;
-        rig.file.add({{people::LAST_NAME, "Abel"}});
-        const qint64 bell = rig.file.add({{people::LAST_NAME, "Bell"}, {people::FIRST_NAME, "Bo"}});
-        const qint64 cole = rig.file.add({{people::LAST_NAME, "Cole"}, {people::REFERRED, bell}});
-        FrmEdit& w = rig.open();
+        rig.people.add({{people::LAST_NAME, "Abel"}});
+        const qint64 bell = rig.people.add({{people::LAST_NAME, "Bell"}, {people::FIRST_NAME, "Bo"}});
+        const qint64 cole = rig.people.add({{people::LAST_NAME, "Cole"}, {people::REFERRED, bell}});
+        QVERIFY(rig.open());
+        FrmEdit& w = rig.w();
         goTo(w, 1);
-        const int waits = rig.prompts.waitCount;
+        const int waits = rig.prompter.waitCount;
         remove(rig, false);
-        QCOMPARE(rig.prompts.questions, QStringList{"Delete Bo?"});
-        QVERIFY(rig.file.exists(bell));
-        QCOMPARE(rig.file.field(cole, people::REFERRED).toLongLong(), bell);
+        QCOMPARE(rig.prompter.questions, QStringList{"Delete Bo?"});
+        QVERIFY(rig.people.exists(bell));
+        QCOMPARE(rig.people.field(cole, people::REFERRED).toLongLong(), bell);
         QCOMPARE(rig.currentId(), bell);
         QCOMPARE(w.state().CurrentPosition, 1);
-        QCOMPARE(rig.prompts.waitCount, waits);
+        QCOMPARE(rig.prompter.waitCount, waits);
     }
 
     void questionNamesTheFirstName_data() {
@@ -78,10 +80,10 @@ private slots:
         QFETCH(QVariant, firstName);
         QFETCH(QString, question);
         test::MainWindowRig rig;
-        rig.file.add({{people::LAST_NAME, "Abel"}, {people::FIRST_NAME, firstName}});
-        rig.open();
+        rig.people.add({{people::LAST_NAME, "Abel"}, {people::FIRST_NAME, firstName}});
+        QVERIFY(rig.open());
         remove(rig, false);
-        QCOMPARE(rig.prompts.questions, QStringList{question});
+        QCOMPARE(rig.prompter.questions, QStringList{question});
     }
 
     void standsOnANeighbourAfterwards_data() {
@@ -98,32 +100,34 @@ private slots:
         QFETCH(int, positionAfter);
         test::MainWindowRig rig;
         for (const char* name : {"Abel", "Bell", "Cole"})
-            rig.file.add({{people::LAST_NAME, name}});
-        FrmEdit& w = rig.open();
+            rig.people.add({{people::LAST_NAME, name}});
+        QVERIFY(rig.open());
+        FrmEdit& w = rig.w();
         goTo(w, position);
         remove(rig, true);
         QCOMPARE(w.Text(2)->text(), shownAfter);
-        QCOMPARE(rig.file.count(), 2);
+        QCOMPARE(rig.people.count(), 2);
         QCOMPARE(w.state().GroupCount, 2);
         QCOMPARE(w.state().CurrentPosition, positionAfter);
     }
 
     void removesThePersonNamedWithinAKeywordGroup() {
         test::MainWindowRig rig;
-        rig.file.add({{people::LAST_NAME, "Abel"}, {people::COMPANY, "Smith Co"}});
-        rig.file.add({{people::LAST_NAME, "Bell"}});
-        const qint64 cole =
-            rig.file.add({{people::LAST_NAME, "Cole"}, {people::FIRST_NAME, "Cy"}, {people::NOTES, "smith"}});
-        rig.file.add({{people::LAST_NAME, "Dunn"}, {people::TITLE, "smithy"}});
-        FrmEdit& w = rig.open();
+        rig.people.add({{people::LAST_NAME, "Abel"}, {people::COMPANY, "Smith Co"}});
+        rig.people.add({{people::LAST_NAME, "Bell"}});
+        const qint64 cole = rig.people.add(
+            {{people::LAST_NAME, "Cole"}, {people::FIRST_NAME, "Cy"}, {people::NOTES, "smith"}});
+        rig.people.add({{people::LAST_NAME, "Dunn"}, {people::TITLE, "smithy"}});
+        QVERIFY(rig.open());
+        FrmEdit& w = rig.w();
         w.reTOLVA("smith");
         QCOMPARE(w.state().GroupCount, 3);
         goTo(w, 1);
         QCOMPARE(rig.currentId(), cole);
         remove(rig, true);
-        QCOMPARE(rig.prompts.questions, QStringList{"Delete Cy?"});
-        QVERIFY(!rig.file.exists(cole));
-        QCOMPARE(rig.file.count(), 3);
+        QCOMPARE(rig.prompter.questions, QStringList{"Delete Cy?"});
+        QVERIFY(!rig.people.exists(cole));
+        QCOMPARE(rig.people.count(), 3);
         QCOMPARE(w.state().CurrentGroup, QString("*SMITH*"));
         QCOMPARE(w.state().GroupCount, 2);
         QCOMPARE(w.state().TotalCount, 3);
@@ -133,38 +137,40 @@ private slots:
     void removingTheOnlyPersonOfAKeywordGroupShowsEveryone() {
         // The group is empty but the table is not: nothing to ask about.
         test::MainWindowRig rig;
-        const qint64 abel = rig.file.add({{people::LAST_NAME, "Abel"}, {people::FIRST_NAME, "Al"}});
-        const qint64 bell = rig.file.add({{people::LAST_NAME, "Bell"}, {people::CITY, "Rome"}});
-        const qint64 cole = rig.file.add({{people::LAST_NAME, "Cole"}, {people::REFERRED, bell}});
-        FrmEdit& w = rig.open();
+        const qint64 abel = rig.people.add({{people::LAST_NAME, "Abel"}, {people::FIRST_NAME, "Al"}});
+        const qint64 bell = rig.people.add({{people::LAST_NAME, "Bell"}, {people::CITY, "Rome"}});
+        const qint64 cole = rig.people.add({{people::LAST_NAME, "Cole"}, {people::REFERRED, bell}});
+        QVERIFY(rig.open());
+        FrmEdit& w = rig.w();
         w.reTOLVA("rome");
         QCOMPARE(w.state().GroupCount, 1);
-        rig.prompts.setNextAnswer(true);
-        rig.prompts.setNextAnswer(true); // would end the program if asked
+        rig.prompter.setNextAnswer(true);
+        rig.prompter.setNextAnswer(true); // would end the program if asked
         w.menuItem("mdel")->trigger();
-        QCOMPARE(rig.prompts.questions, QStringList{"Delete ?"});
-        QVERIFY(!rig.app.endRequested);
-        QVERIFY(!rig.file.exists(bell));
-        QCOMPARE(rig.file.field(cole, people::REFERRED).toLongLong(), 0);
+        QCOMPARE(rig.prompter.questions, QStringList{"Delete ?"});
+        QVERIFY(!rig.app().endRequested);
+        QVERIFY(!rig.people.exists(bell));
+        QCOMPARE(rig.people.field(cole, people::REFERRED).toLongLong(), 0);
         QCOMPARE(w.state().CurrentGroup, QString("*"));
         QCOMPARE(w.TolvaBox()->text(), QString("<all>"));
         QCOMPARE(w.state().GroupCount, 2);
         QCOMPARE(w.state().TotalCount, 2);
         QCOMPARE(rig.currentId(), abel);
-        QCOMPARE(rig.prompts.waitDepth, 0);
+        QCOMPARE(rig.prompter.waitDepth, 0);
     }
 
     void emptyTableAsksButDeletesNothing() {
         test::MainWindowRig rig;
-        FrmEdit& w = rig.open();
+        QVERIFY(rig.open());
+        FrmEdit& w = rig.w();
         QVERIFY(isNewPerson(w));
         remove(rig, true);
-        QCOMPARE(rig.prompts.questions, QStringList{"Delete ?"});
-        QCOMPARE(rig.file.count(), 0);
+        QCOMPARE(rig.prompter.questions, QStringList{"Delete ?"});
+        QCOMPARE(rig.people.count(), 0);
         QVERIFY(isNewPerson(w));
         QCOMPARE(w.state().TotalCount, 0);
         QCOMPARE(w.state().GroupCount, 0);
-        QVERIFY(!rig.app.endRequested);
+        QVERIFY(!rig.app().endRequested);
     }
 
     void removingTheLastPersonAsksWhatNext_data() {
@@ -175,15 +181,16 @@ private slots:
     void removingTheLastPersonAsksWhatNext() {
         QFETCH(bool, exit);
         test::MainWindowRig rig;
-        rig.file.add({{people::LAST_NAME, "Abel"}, {people::FIRST_NAME, "Al"}});
-        FrmEdit& w = rig.open();
-        rig.prompts.setNextAnswer(true);
-        rig.prompts.setNextAnswer(exit);
+        rig.people.add({{people::LAST_NAME, "Abel"}, {people::FIRST_NAME, "Al"}});
+        QVERIFY(rig.open());
+        FrmEdit& w = rig.w();
+        rig.prompter.setNextAnswer(true);
+        rig.prompter.setNextAnswer(exit);
         w.menuItem("mdel")->trigger();
-        QCOMPARE(rig.prompts.questions, (QStringList{"Delete Al?", "No data in system, exit?"}));
-        QCOMPARE(rig.prompts.questionTitles.value(1), QString("No data"));
-        QCOMPARE(rig.file.count(), 0);
-        QCOMPARE(rig.app.endRequested, exit);
+        QCOMPARE(rig.prompter.questions, (QStringList{"Delete Al?", "No data in system, exit?"}));
+        QCOMPARE(rig.prompter.questionTitles.value(1), QString("No data"));
+        QCOMPARE(rig.people.count(), 0);
+        QCOMPARE(rig.app().endRequested, exit);
         if (!exit) {
             QVERIFY(isNewPerson(w));
             QCOMPARE(w.Text(2)->text(), QString());
@@ -203,8 +210,9 @@ private slots:
         test::MainWindowRig rig;
         QList<qint64> ids;
         for (const QString& name : stored)
-            ids << rig.file.add({{people::LAST_NAME, name}});
-        FrmEdit& w = rig.open();
+            ids << rig.people.add({{people::LAST_NAME, name}});
+        QVERIFY(rig.open());
+        FrmEdit& w = rig.w();
         if (!stored.isEmpty()) {
             w.GoNext();
             w.AddPerson();
@@ -213,10 +221,10 @@ private slots:
         w.Text(1)->setText("Zed");
         w.Text(2)->setText("Zulu");
         remove(rig, true);
-        QCOMPARE(rig.prompts.questions, QStringList{"Delete Zed?"});
-        QCOMPARE(rig.file.count(), stored.size());
+        QCOMPARE(rig.prompter.questions, QStringList{"Delete Zed?"});
+        QCOMPARE(rig.people.count(), stored.size());
         for (qint64 id : ids)
-            QVERIFY(rig.file.exists(id));
+            QVERIFY(rig.people.exists(id));
         QCOMPARE(w.Text(1)->text(), QString());
         if (stored.isEmpty()) {
             QVERIFY(isNewPerson(w));
@@ -227,19 +235,20 @@ private slots:
             QCOMPARE(w.Text(2)->text(), stored.at(int(ids.indexOf(rig.currentId()))));
         }
         // Moving on stores nothing either (an empty table asks; No keeps it so).
-        rig.prompts.setNextAnswer(false);
-        rig.prompts.setNextAnswer(false);
+        rig.prompter.setNextAnswer(false);
+        rig.prompter.setNextAnswer(false);
         w.GoPrev();
         w.GoNext();
-        QCOMPARE(rig.file.count(), stored.size());
+        QCOMPARE(rig.people.count(), stored.size());
     }
 
     void addingStartsABlankPersonInTheGroup() {
         test::MainWindowRig rig;
-        rig.file.add({{people::LAST_NAME, "Abel"}, {people::CITY, "Rome"}});
-        const qint64 bell = rig.file.add({{people::LAST_NAME, "Bell"}, {people::CITY, "Rome"}});
-        rig.file.add({{people::LAST_NAME, "Cole"}, {people::CITY, "Oslo"}, {people::REFERRED, bell}});
-        FrmEdit& w = rig.open();
+        rig.people.add({{people::LAST_NAME, "Abel"}, {people::CITY, "Rome"}});
+        const qint64 bell = rig.people.add({{people::LAST_NAME, "Bell"}, {people::CITY, "Rome"}});
+        rig.people.add({{people::LAST_NAME, "Cole"}, {people::CITY, "Oslo"}, {people::REFERRED, bell}});
+        QVERIFY(rig.open());
+        FrmEdit& w = rig.w();
         w.reTOLVA("rome");
         w.GoNext();
         w.menuItem("mnuadd")->trigger();
@@ -250,8 +259,8 @@ private slots:
         QCOMPARE(w.state().CurrentGroup, QString("*ROME*"));
         QCOMPARE(w.state().CurrentPosition, -1);
         QCOMPARE(w.state().GroupCount, 2);
-        QCOMPARE(rig.file.count(), 3);
-        QCOMPARE(rig.prompts.waitDepth, 0);
+        QCOMPARE(rig.people.count(), 3);
+        QCOMPARE(rig.prompter.waitDepth, 0);
     }
 };
 

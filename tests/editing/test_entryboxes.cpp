@@ -1,12 +1,12 @@
 #include "mainwin/ui/recordbinding.h"
-#include "support/mainwindowtesting.h"
+#include "support/mainwindowrig.h"
 
 #include <QMessageBox>
 #include <QTimer>
 
 using namespace tolva;
 using tolva::test::focusOn;
-using tolva::test::MainWindowSetup;
+using tolva::test::MainWindowRig;
 
 class TestEntryBoxes : public QObject {
     Q_OBJECT
@@ -35,7 +35,7 @@ private slots:
     void leavingABoxAppliesItsRule() {
         QFETCH(int, box);
         QFETCH(QString, typed);
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams");
         QVERIFY(s.open());
         focusOn(s.box(box));
@@ -46,7 +46,7 @@ private slots:
     }
 
     void emptyPhoneStaysEmpty() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams");
         QVERIFY(s.open());
         focusOn(s.box(8));
@@ -55,7 +55,7 @@ private slots:
     }
 
     void titleAndNotesKeepAnyLength() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams");
         QVERIFY(s.open());
         const QString notes(500, 'n');
@@ -71,7 +71,7 @@ private slots:
     }
 
     void aDialogOverTheWindowIsNotLeavingTheBox() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams");
         QVERIFY(s.open());
         focusOn(s.box(8));
@@ -107,7 +107,7 @@ private slots:
         QFETCH(int, box);
         QFETCH(QString, last);
         QFETCH(bool, recounted);
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams");
         QVERIFY(s.open());
         // Somebody is added behind the window's back; a recount sees them.
@@ -120,7 +120,7 @@ private slots:
     }
 
     void leavingTheLastNameInAKeywordGroupKeepsThePerson() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Smith", "Sam");
         s.people.add("Jones");
         const qlonglong smithers = s.people.add("Smithers", "Sue");

@@ -1,10 +1,10 @@
-#include "support/mainwindowtesting.h"
+#include "support/mainwindowrig.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 
 using namespace tolva;
-using tolva::test::MainWindowSetup;
+using tolva::test::MainWindowRig;
 
 namespace {
 
@@ -92,7 +92,7 @@ private slots:
     void hints() {
         QFETCH(QString, control);
         QFETCH(QString, shown);
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams");
         s.people.add("Baker");
         QVERIFY(s.open());
@@ -107,7 +107,7 @@ private slots:
     }
 
     void movingFromABoxToTheBackgroundRestoresTheStatus() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams");
         QVERIFY(s.open());
         hover(s.box(2));
@@ -117,7 +117,7 @@ private slots:
     }
 
     void movingToTheEmailBoxKeepsTheHint() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams");
         QVERIFY(s.open());
         hover(s.box(1));
@@ -126,7 +126,7 @@ private slots:
     }
 
     void aMoveShowsTheNewStatusUnderARestingPointer() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams");
         s.people.add("Baker");
         QVERIFY(s.open());

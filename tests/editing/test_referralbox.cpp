@@ -1,13 +1,13 @@
 #include "editing/ui/referralbox.h"
 #include "mainwin/ui/recordbinding.h"
 #include "store/engine/database.h"
-#include "support/mainwindowtesting.h"
+#include "support/mainwindowrig.h"
 
 #include <QAbstractItemView>
 
 using namespace tolva;
 using tolva::test::focusOn;
-using tolva::test::MainWindowSetup;
+using tolva::test::MainWindowRig;
 
 namespace {
 
@@ -44,7 +44,7 @@ private slots:
     }
     void showsTheReferrersName() {
         QFETCH(QString, referred);
-        MainWindowSetup s;
+        MainWindowRig s;
         const qlonglong adams = s.people.add("Adams", "Ann", "Acme");
         QVariant value;
         if (referred == "ref")
@@ -61,7 +61,7 @@ private slots:
     }
 
     void nameWithOnlyALastName() {
-        MainWindowSetup s;
+        MainWindowRig s;
         const qlonglong adams = s.people.add("Adams");
         s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
         QVERIFY(s.open());
@@ -70,7 +70,7 @@ private slots:
     }
 
     void escapeClearsTheReferral() {
-        MainWindowSetup s;
+        MainWindowRig s;
         const qlonglong adams = s.people.add("Adams", "Ann");
         const qlonglong baker = s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
         s.people.add("Clark");
@@ -84,7 +84,7 @@ private slots:
     }
 
     void escapeOnANewPersonStoresNoReferrer() {
-        MainWindowSetup s;
+        MainWindowRig s;
         QVERIFY(s.open());
         QVERIFY(s.w().DBCombo1()->currentText().isEmpty());
         focusOn(s.w().DBCombo1());
@@ -104,7 +104,7 @@ private slots:
     }
     void pickingARowLinksThatPerson() {
         QFETCH(bool, escapeAfter);
-        MainWindowSetup s;
+        MainWindowRig s;
         const qlonglong adams = s.people.add("Adams", "Ann");
         s.people.add("Baker", "Bob");
         const qlonglong clark = s.people.add("Clark", "Cy");
@@ -132,7 +132,7 @@ private slots:
     }
 
     void aPersonMayPickThemself() {
-        MainWindowSetup s;
+        MainWindowRig s;
         const qlonglong adams = s.people.add("Adams", "Ann");
         s.people.add("Baker");
         QVERIFY(s.open());
@@ -145,7 +145,7 @@ private slots:
     }
 
     void identicalNamesKeepTheirOwnIds() {
-        MainWindowSetup s;
+        MainWindowRig s;
         const qlonglong first = s.people.add("Twin", "Tom", "Same");
         const qlonglong second = s.people.add("Twin", "Tom", "Same");
         QVERIFY(s.open());
@@ -158,7 +158,7 @@ private slots:
     }
 
     void theShownNameFollowsARenameAtTheNextPositionUpdate() {
-        MainWindowSetup s;
+        MainWindowRig s;
         const qlonglong adams = s.people.add("Adams", "Ann");
         s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
         QVERIFY(s.open());
@@ -170,7 +170,7 @@ private slots:
     }
 
     void theListIsReadAgainOnlyWhenTheFileChanged() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams");
         s.people.add("Baker");
         QVERIFY(s.open());
@@ -204,7 +204,7 @@ private slots:
     }
     void typingInTheListGoesToTheFirstNameBeginningSo() {
         QFETCH(QString, typed);
-        MainWindowSetup s;
+        MainWindowRig s;
         QList<tolva::test::PeopleFixture::Fields> people;
         for (const auto& [last, first] : QList<QPair<QString, QString>>{
                  {"Adams", "Ann"}, {"Baker", "Bob"}, {"Baker", "Bea"}, {"Clark", "Cy"}, {"Cole", "Al"}})
@@ -220,7 +220,7 @@ private slots:
     }
 
     void theBoxTextSurvivesOpeningTheList() {
-        MainWindowSetup s;
+        MainWindowRig s;
         const qlonglong adams = s.people.add("Adams", "Ann");
         s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
         QVERIFY(s.open());

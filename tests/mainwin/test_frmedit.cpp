@@ -2,7 +2,7 @@
 #include "mainwin/twips.h"
 #include "mainwin/ui/picturebutton.h"
 #include "mainwin/ui/recordbinding.h"
-#include "support/mainwindowtesting.h"
+#include "support/mainwindowrig.h"
 
 #include <QAction>
 #include <QLabel>
@@ -12,7 +12,7 @@
 #include <QPushButton>
 
 using namespace tolva;
-using tolva::test::MainWindowSetup;
+using tolva::test::MainWindowRig;
 
 namespace {
 
@@ -46,7 +46,7 @@ private slots:
     }
     void controlsSitWhereTheLayoutSays() {
         QFETCH(QString, name);
-        MainWindowSetup s;
+        MainWindowRig s;
         s.load();
         auto* w = s.w().findChild<QWidget*>(name);
         QVERIFY2(w, qPrintable(name));
@@ -54,7 +54,7 @@ private slots:
     }
 
     void captionsAndTexts() {
-        MainWindowSetup s;
+        MainWindowRig s;
         FrmEdit& w = s.load();
         QCOMPARE(w.objectName(), QString("frmEdit"));
         QCOMPARE(w.windowTitle(), QString("Enter/Edit Tolva Data"));
@@ -75,7 +75,7 @@ private slots:
     }
 
     void menusInOrder() {
-        MainWindowSetup s;
+        MainWindowRig s;
         FrmEdit& w = s.load();
         QStringList seen;
         for (QAction* top : w.menuBar()->actions()) {
@@ -116,7 +116,7 @@ private slots:
     }
     void laterCommandsSayTheyAreNotAvailable() {
         QFETCH(QString, item);
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams");
         QVERIFY(s.open());
         s.w().menuItem(item)->trigger();
@@ -124,7 +124,7 @@ private slots:
     }
 
     void tabVisitsTheBoxesInOrder() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams");
         QVERIFY(s.open());
         tolva::test::focusOn(s.box(3));
@@ -142,7 +142,7 @@ private slots:
     }
 
     void emptyTableOpensOnABlankPerson() {
-        MainWindowSetup s;
+        MainWindowRig s;
         QVERIFY(s.open());
         FrmEdit& w = s.w();
         QCOMPARE(w.Data1().recordset().editMode(), db::EditMode::AddNew);
@@ -156,7 +156,7 @@ private slots:
     }
 
     void openingShowsTheFirstPersonAndBothArrows() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams", "Ann");
         s.people.add("Baker");
         s.people.app().DataMoveInProgress = true; // as a reload after moving the files leaves it
@@ -173,7 +173,7 @@ private slots:
     }
 
     void heightToggle() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams");
         QVERIFY(s.open());
         FrmEdit& w = s.w();
@@ -196,7 +196,7 @@ private slots:
     }
 
     void windowCanBeMinimisedButNeitherMaximisedNorResized() {
-        MainWindowSetup s;
+        MainWindowRig s;
         QVERIFY(s.open());
         FrmEdit& w = s.w();
         const Qt::WindowFlags flags = w.windowFlags();
@@ -219,7 +219,7 @@ private slots:
     void closingWritesThePersonOnlyWithALastName() {
         QFETCH(QString, last);
         QFETCH(bool, written);
-        MainWindowSetup s;
+        MainWindowRig s;
         const qlonglong id = s.people.add("Original", "Ann");
         QVERIFY(s.open());
         s.box(2)->setText(last);
@@ -232,7 +232,7 @@ private slots:
     }
 
     void closingStoresANewPersonWithALastName() {
-        MainWindowSetup s;
+        MainWindowRig s;
         QVERIFY(s.open());
         s.box(2)->setText("Newman");
         QTest::mouseClick(s.w().Picture(6), Qt::LeftButton);
@@ -241,7 +241,7 @@ private slots:
     }
 
     void closeThatCannotWriteKeepsTheWindowOpen() {
-        MainWindowSetup s;
+        MainWindowRig s;
         const qlonglong id = s.people.add("Adams");
         QVERIFY(s.open());
         s.box(2)->setText(QString(30, 'z')); // never left, so never cut
@@ -253,7 +253,7 @@ private slots:
     }
 
     void closeDuringDataMoveNeitherWritesNorEnds() {
-        MainWindowSetup s;
+        MainWindowRig s;
         const qlonglong id = s.people.add("Adams");
         QVERIFY(s.open());
         s.box(5)->setText("Acme");
@@ -265,7 +265,7 @@ private slots:
     }
 
     void aMoveWritesWhatWasTyped() {
-        MainWindowSetup s;
+        MainWindowRig s;
         const qlonglong adams = s.people.add("Adams");
         s.people.add("Baker");
         QVERIFY(s.open());
@@ -278,7 +278,7 @@ private slots:
     }
 
     void aRefusedWriteShowsTheMessageAndKeepsThePerson() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Adams");
         s.people.add("Baker");
         QVERIFY(s.open());
@@ -294,7 +294,7 @@ private slots:
     }
 
     void pendingFindIsHandedOverOnce() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.add("Smith", "Sam");
         s.people.add("Jones", "Jo");
         const qlonglong chosen = s.people.add("Smithers", "Sue");

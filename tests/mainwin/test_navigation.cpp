@@ -1,16 +1,16 @@
 #include "mainwin/ui/picturebutton.h"
 #include "mainwin/ui/recordbinding.h"
-#include "support/mainwindowtesting.h"
+#include "support/mainwindowrig.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 using namespace tolva;
-using tolva::test::MainWindowSetup;
+using tolva::test::MainWindowRig;
 
 namespace {
 
-void addNames(MainWindowSetup& s, const QStringList& lasts) {
+void addNames(MainWindowRig& s, const QStringList& lasts) {
     QList<tolva::test::PeopleFixture::Fields> list;
     for (const QString& l : lasts)
         list << tolva::test::PeopleFixture::Fields{{"LAST_NAME", l}};
@@ -23,7 +23,7 @@ class TestNavigation : public QObject {
     Q_OBJECT
 private slots:
     void nextAndPreviousMoveAndCheckTheArrows() {
-        MainWindowSetup s;
+        MainWindowRig s;
         addNames(s, {"Adams", "Baker", "Clark"});
         QVERIFY(s.open());
         FrmEdit& w = s.w();
@@ -51,7 +51,7 @@ private slots:
     }
     void atEitherEndTheWindowStaysAndTheStatusIsNotRewritten() {
         QFETCH(bool, forward);
-        MainWindowSetup s;
+        MainWindowRig s;
         addNames(s, {"Adams", "Baker"});
         QVERIFY(s.open());
         FrmEdit& w = s.w();
@@ -66,7 +66,7 @@ private slots:
     }
 
     void aGroupOfOneNeverMovesNorAsks() {
-        MainWindowSetup s;
+        MainWindowRig s;
         addNames(s, {"Adams"});
         QVERIFY(s.open());
         QVERIFY(!s.w().Rec_Check());
@@ -83,7 +83,7 @@ private slots:
     }
     void emptyTableAsksWhetherToExit() {
         QFETCH(bool, yes);
-        MainWindowSetup s;
+        MainWindowRig s;
         QVERIFY(s.open());
         s.prompter.setNextAnswer(yes);
         QTest::mouseClick(s.w().Picture(3), Qt::LeftButton);
@@ -105,7 +105,7 @@ private slots:
     }
     void jumpByLetter() {
         QFETCH(int, index);
-        MainWindowSetup s;
+        MainWindowRig s;
         addNames(s, {"Adams", "Baker", "miller", "Miller", "Smith", "zeta"});
         QVERIFY(s.open());
         FrmEdit& w = s.w();
@@ -121,7 +121,7 @@ private slots:
     }
 
     void jumpSearchesOnlyTheKeywordGroup() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.addAll({{{"LAST_NAME", "Adams"}, {"CITY", "Portland"}},
                          {{"LAST_NAME", "Baker"}, {"CITY", "Portland"}},
                          {{"LAST_NAME", "Smith"}, {"CITY", "Salem"}}});
@@ -136,7 +136,7 @@ private slots:
     }
 
     void allButtonReturnsToTheWholeTable() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.addAll({{{"LAST_NAME", "Adams"}, {"CITY", "Portland"}},
                          {{"LAST_NAME", "Baker"}, {"CITY", "Salem"}},
                          {{"LAST_NAME", "Clark"}, {"CITY", "Salem"}}});
@@ -160,7 +160,7 @@ private slots:
     }
 
     void emptiedKeywordGroupReturnsToEverybody() {
-        MainWindowSetup s;
+        MainWindowRig s;
         s.people.addAll({{{"LAST_NAME", "Adams"}, {"CITY", "Portland"}}, {{"LAST_NAME", "Baker"}}});
         QVERIFY(s.open());
         FrmEdit& w = s.w();

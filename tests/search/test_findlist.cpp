@@ -1,7 +1,7 @@
 #include "base/error.h"
-#include "peoplefile.h"
 #include "search/findlistmodel.h"
 #include "search/findquery.h"
+#include "support/peoplefixture.h"
 #include "support/tempfolder.h"
 
 #include <QSignalSpy>
@@ -21,7 +21,7 @@ class TestFindList : public QObject {
         return out;
     }
 
-    void addPeople(test::PeopleFile& file) {
+    void addPeople(test::PeopleFixture& file) {
         file.add({{people::LAST_NAME, "Smith"},
                   {people::FIRST_NAME, "John"},
                   {people::COMPANY, "Acme"},
@@ -57,7 +57,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
         test::TempFolder folder;
-        test::PeopleFile file(folder.path());
+        test::PeopleFixture file(folder.path());
         addPeople(file);
         auto db = db::Database::open(file.path(), false, true);
         search::FindListModel model;
@@ -67,7 +67,7 @@ private slots:
 
     void emptyTextListsEveryoneInNameOrder() {
         test::TempFolder folder;
-        test::PeopleFile file(folder.path());
+        test::PeopleFixture file(folder.path());
         addPeople(file);
         auto db = db::Database::open(file.path(), false, true);
         search::FindListModel model;
@@ -88,7 +88,7 @@ private slots:
     void rangeLookupListsWhatLikeLists() {
         QFETCH(QString, text);
         test::TempFolder folder;
-        test::PeopleFile file(folder.path());
+        test::PeopleFixture file(folder.path());
         for (const char* name : {"Mar",    "mary",  "MARTIN", "Marz",      "Mas",    "Lizzie",   "LIZA",
                                  "Li{",    "Li[",   "Liz`",   "Info@Desk", "info[x", "INFOA",    "Infoa",
                                  "Zach",   "zulu",  "Z",      "~tilde",    "O'Hara", "Mary-Ann", "mary_ann",
@@ -129,7 +129,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
         test::TempFolder folder;
-        test::PeopleFile file(folder.path());
+        test::PeopleFixture file(folder.path());
         file.add({{people::LAST_NAME, "Percy"}, {people::COMPANY, "100% Pure"}});
         file.add({{people::LAST_NAME, "Thou"}, {people::COMPANY, "1000 Oaks"}});
         file.add({{people::LAST_NAME, "a_b"}});
@@ -143,7 +143,7 @@ private slots:
 
     void rowsCarryThePersonsId() {
         test::TempFolder folder;
-        test::PeopleFile file(folder.path());
+        test::PeopleFixture file(folder.path());
         file.add({{people::LAST_NAME, "Adams"}});
         const qint64 baker = file.add({{people::LAST_NAME, "Baker"}});
         auto db = db::Database::open(file.path(), false, true);
@@ -156,7 +156,7 @@ private slots:
 
     void rejectedPatternLeavesTheRows() {
         test::TempFolder folder;
-        test::PeopleFile file(folder.path());
+        test::PeopleFixture file(folder.path());
         addPeople(file);
         auto db = db::Database::open(file.path(), false, true);
         search::FindListModel model;

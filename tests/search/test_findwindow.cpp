@@ -1,5 +1,5 @@
-#include "mainwindowrig.h"
 #include "search/ui/findwindow.h"
+#include "support/mainwindowrig.h"
 
 #include <QLabel>
 #include <QListView>
@@ -15,7 +15,7 @@ class TestFindWindow : public QObject {
         qint64 smith, smithers, jones, oneil, phoneOnly, seven;
     };
 
-    static Ids addPeople(test::PeopleFile& f) {
+    static Ids addPeople(test::PeopleFixture& f) {
         Ids ids{};
         ids.smith = f.add({{people::LAST_NAME, "Smith"},
                            {people::FIRST_NAME, "John"},
@@ -39,10 +39,11 @@ class TestFindWindow : public QObject {
     // As the start-up leaves them: the main window open and the find window
     // loaded hidden; then the menu command that opens the find window.
     static FrmFind& openFind(test::MainWindowRig& rig) {
-        rig.open();
-        FrmFind::load(rig.app);
+        if (!rig.open())
+            qWarning("the main window did not become active");
+        FrmFind::load(rig.app());
         rig.w().menuItem("mfindme")->trigger();
-        FrmFind* find = FrmFind::loaded(rig.app);
+        FrmFind* find = FrmFind::loaded(rig.app());
         if (!find)
             qFatal("the menu command did not open the find window");
         if (!QTest::qWaitForWindowActive(find))
@@ -69,14 +70,14 @@ class TestFindWindow : public QObject {
 private slots:
     void menuCommandSwapsTheWindows() {
         test::MainWindowRig rig;
-        addPeople(rig.file);
+        addPeople(rig.people);
         FrmFind& find = openFind(rig);
         QVERIFY(find.isVisible());
         QVERIFY(!rig.w().isVisible());
         QCOMPARE(find.windowTitle(), QString("Tolva people"));
         QVERIFY(find.Text1()->hasFocus());
         QCOMPARE(find.Text1()->text(), QString());
-        QCOMPARE(rig.app.PendingFindId, -1);
+        QCOMPARE(rig.app().PendingFindId, -1);
         QCOMPARE(find.model().rowCount(), 6);
         QCOMPARE(find.DBList1()->objectName(), QString("DBList1"));
         QCOMPARE(find.DBList1()->font().family(), QString("Arial"));
@@ -84,20 +85,20 @@ private slots:
         const QRect screen = find.screen()->geometry();
         QVERIFY(qAbs(find.frameGeometry().center().x() - screen.center().x()) <= 1);
         QVERIFY(qAbs(find.frameGeometry().center().y() - screen.center().y()) <= 1);
-        QCOMPARE(rig.prompts.waitDepth, 0);
+        QCOMPARE(rig.prompter.waitDepth, 0);
     }
 
     // Loaded hidden at start-up, the window reads its list only when it first
     // shows, so the list is current at first sight.
     void listIsReadWhenTheWindowFirstShows() {
         test::MainWindowRig rig;
-        addPeople(rig.file);
-        rig.open();
-        FrmFind* find = FrmFind::load(rig.app);
+        addPeople(rig.people);
+        QVERIFY(rig.open());
+        FrmFind* find = FrmFind::load(rig.app());
         QCOMPARE(find->model().rowCount(), 0);
-        rig.file.add({{people::LAST_NAME, "Later"}});
+        rig.people.add({{people::LAST_NAME, "Later"}});
         rig.w().menuItem("mfindme")->trigger();
-        QCOMPARE(FrmFind::loaded(rig.app), find);
+        QCOMPARE(FrmFind::loaded(rig.app()), find);
         QCOMPARE(find->model().rowCount(), 7);
         QVERIFY(listed(*find).contains("Later,  : "));
     }
@@ -129,7 +130,7 @@ private slots:
         QFETCH(QString, boxAfter);
         QFETCH(QStringList, expected);
         test::MainWindowRig rig;
-        addPeople(rig.file);
+        addPeople(rig.people);
         FrmFind& find = openFind(rig);
         search(find, typed);
         QCOMPARE(find.Text1()->text(), boxAfter);
@@ -139,7 +140,7 @@ private slots:
 
     void searchesOnlyWhenTheTextChanged() {
         test::MainWindowRig rig;
-        addPeople(rig.file);
+        addPeople(rig.people);
         FrmFind& find = openFind(rig);
         QSignalSpy refills(&find.model(), &QAbstractItemModel::modelReset);
         search(find, "smi");
@@ -158,7 +159,7 @@ private slots:
 
     void leavingTheBoxSearches() {
         test::MainWindowRig rig;
-        addPeople(rig.file);
+        addPeople(rig.people);
         FrmFind& find = openFind(rig);
         find.Text1()->setFocus();
         QTest::keyClicks(find.Text1(), "jon");
@@ -181,32 +182,32 @@ private slots:
     void rejectedPatternLeavesTheList() {
         QFETCH(QString, text);
         test::MainWindowRig rig;
-        addPeople(rig.file);
+        addPeople(rig.people);
         FrmFind& find = openFind(rig);
         search(find, "smi");
         search(find, text);
         QCOMPARE(listed(find), (QStringList{"Smith, John : Acme", "smithers, anna : "}));
         QVERIFY(find.isVisible());
-        QVERIFY(rig.prompts.messages.isEmpty());
-        QCOMPARE(rig.prompts.beeps, 1);
+        QVERIFY(rig.prompter.messages.isEmpty());
+        QCOMPARE(rig.prompter.beeps, 1);
     }
 
     void choosingHandsThePersonOver() {
         test::MainWindowRig rig;
-        const Ids ids = addPeople(rig.file);
-        rig.file.add({{people::LAST_NAME, "Zed"}, {people::NOTES, "knows smith"}});
+        const Ids ids = addPeople(rig.people);
+        rig.people.add({{people::LAST_NAME, "Zed"}, {people::NOTES, "knows smith"}});
         FrmFind& find = openFind(rig);
         QPointer<FrmFind> guard(&find);
         search(find, "smi");
         clickRow(find, "smithers, anna : ");
 
-        QVERIFY(!FrmFind::loaded(rig.app));
+        QVERIFY(!FrmFind::loaded(rig.app()));
         QTRY_VERIFY(guard.isNull());
         FrmEdit& w = rig.w();
         QVERIFY(w.isVisible());
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QCOMPARE(rig.app.PendingFindId, -1);
-        QCOMPARE(rig.app.PendingFindText, QString("smi"));
+        QCOMPARE(rig.app().PendingFindId, -1);
+        QCOMPARE(rig.app().PendingFindText, QString("smi"));
         QCOMPARE(rig.currentId(), ids.smithers);
         QCOMPARE(w.TolvaBox()->text(), QString("smi"));
         // Everyone whose nine searched fields contain smi: Smith, smithers,
@@ -248,7 +249,7 @@ private slots:
         QFETCH(QString, group);
         QFETCH(int, groupCount);
         test::MainWindowRig rig;
-        addPeople(rig.file);
+        addPeople(rig.people);
         FrmFind& find = openFind(rig);
         if (!typed.isEmpty())
             search(find, typed);
@@ -256,18 +257,18 @@ private slots:
         clickRow(find, row);
         FrmEdit& w = rig.w();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QCOMPARE(rig.app.PendingFindId, -1);
+        QCOMPARE(rig.app().PendingFindId, -1);
         QCOMPARE(rig.currentId(), chosen);
         QCOMPARE(w.TolvaBox()->text(), boxText);
         QCOMPARE(w.state().CurrentGroup, group);
         QCOMPARE(w.state().GroupCount, groupCount);
         QCOMPARE(w.state().CurrentPosition, w.Data1().recordset().absolutePosition());
-        QVERIFY(rig.prompts.messages.isEmpty());
+        QVERIFY(rig.prompter.messages.isEmpty());
     }
 
     void handOverIsNotRepeatedOnTheNextActivation() {
         test::MainWindowRig rig;
-        const Ids ids = addPeople(rig.file);
+        const Ids ids = addPeople(rig.people);
         FrmFind& find = openFind(rig);
         search(find, "smi");
         clickRow(find, "Smith, John : Acme");
@@ -293,7 +294,7 @@ private slots:
     // window can show the group that holds the person.
     void choosingAfterARejectedTextUsesTheListedText() {
         test::MainWindowRig rig;
-        const Ids ids = addPeople(rig.file);
+        const Ids ids = addPeople(rig.people);
         FrmFind& find = openFind(rig);
         search(find, "smi");
         search(find, "smi[");
@@ -301,8 +302,8 @@ private slots:
         clickRow(find, "smithers, anna : ");
         FrmEdit& w = rig.w();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QVERIFY(rig.prompts.messages.isEmpty());
-        QCOMPARE(rig.app.PendingFindText, QString("smi"));
+        QVERIFY(rig.prompter.messages.isEmpty());
+        QCOMPARE(rig.app().PendingFindText, QString("smi"));
         QCOMPARE(rig.currentId(), ids.smithers);
         QCOMPARE(w.TolvaBox()->text(), QString("smi"));
         QCOMPARE(w.state().CurrentGroup, QString("**SMI**"));
@@ -312,7 +313,7 @@ private slots:
         // The press on the list leaves the box, so the list is refilled
         // before the row under the pointer is chosen.
         test::MainWindowRig rig;
-        const Ids ids = addPeople(rig.file);
+        const Ids ids = addPeople(rig.people);
         FrmFind& find = openFind(rig);
         find.Text1()->setFocus();
         QTest::keyClicks(find.Text1(), "jon");
@@ -320,7 +321,7 @@ private slots:
         QListView* list = find.DBList1();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(find.model().index(0)).center());
-        QVERIFY(!FrmFind::loaded(rig.app));
+        QVERIFY(!FrmFind::loaded(rig.app()));
         QVERIFY(QTest::qWaitForWindowActive(&rig.w()));
         QCOMPARE(rig.currentId(), ids.jones);
         QCOMPARE(rig.w().TolvaBox()->text(), QString("jon"));
@@ -334,7 +335,7 @@ private slots:
     void leavingWithoutChoosing() {
         QFETCH(bool, byCloseBox);
         test::MainWindowRig rig;
-        addPeople(rig.file);
+        addPeople(rig.people);
         FrmFind& find = openFind(rig);
         const qint64 before = rig.currentId();
         search(find, "jon");
@@ -342,38 +343,38 @@ private slots:
             find.close();
         else
             QTest::mouseClick(find.Picture6(), Qt::LeftButton);
-        QVERIFY(!FrmFind::loaded(rig.app));
+        QVERIFY(!FrmFind::loaded(rig.app()));
         FrmEdit& w = rig.w();
         QVERIFY(w.isVisible());
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        QCOMPARE(rig.app.PendingFindId, -1);
+        QCOMPARE(rig.app().PendingFindId, -1);
         QCOMPARE(rig.currentId(), before);
         QCOMPARE(w.state().CurrentGroup, QString("*"));
     }
 
     void dataMoveKeepsTheMainWindowHidden() {
         test::MainWindowRig rig;
-        addPeople(rig.file);
+        addPeople(rig.people);
         FrmFind& find = openFind(rig);
-        rig.app.DataMoveInProgress = true;
+        rig.app().DataMoveInProgress = true;
         find.close();
-        QVERIFY(!FrmFind::loaded(rig.app));
+        QVERIFY(!FrmFind::loaded(rig.app()));
         QVERIFY(!rig.w().isVisible());
     }
 
     void reopenedWindowStartsAfresh() {
         test::MainWindowRig rig;
-        addPeople(rig.file);
+        addPeople(rig.people);
         FrmFind& first = openFind(rig);
         search(first, "smi");
         QTest::mouseClick(first.Picture6(), Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowActive(&rig.w()));
         rig.w().menuItem("mfindme")->trigger();
-        FrmFind* again = FrmFind::loaded(rig.app);
+        FrmFind* again = FrmFind::loaded(rig.app());
         QVERIFY(again);
         QCOMPARE(again->Text1()->text(), QString());
         QCOMPARE(again->model().rowCount(), 6);
-        QCOMPARE(rig.app.PendingFindId, -1);
+        QCOMPARE(rig.app().PendingFindId, -1);
     }
 };
 

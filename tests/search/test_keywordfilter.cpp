@@ -1,5 +1,5 @@
-#include "mainwindowrig.h"
 #include "search/keyword.h"
+#include "support/mainwindowrig.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,7 +11,7 @@ using namespace tolva;
 class TestKeywordFilter : public QObject {
     Q_OBJECT
 
-    static void addPeople(test::PeopleFile& f) {
+    static void addPeople(test::PeopleFixture& f) {
         f.add({{people::LAST_NAME, "Smith"}, {people::FIRST_NAME, "John"}});
         f.add({{people::LAST_NAME, "Jones"}, {people::COMPANY, "Blacksmith Inc"}});
         f.add({{people::LAST_NAME, "Brown"}, {people::NOTES, "met SMITH at the fair"}});
@@ -39,8 +39,9 @@ class TestKeywordFilter : public QObject {
     }
 
     static void openFull(test::MainWindowRig& rig) {
-        addPeople(rig.file);
-        FrmEdit& w = rig.open();
+        addPeople(rig.people);
+        QVERIFY(rig.open());
+        FrmEdit& w = rig.w();
         w.Picture5_Click(); // the keyword row shows at full height
     }
 
@@ -101,8 +102,8 @@ private slots:
         QCOMPARE(w.state().GroupCount, groupCount);
         QCOMPARE(w.state().TotalCount, kEveryone);
         QVERIFY(w.Text(3)->hasFocus());
-        QVERIFY(rig.prompts.messages.isEmpty());
-        QCOMPARE(rig.prompts.waitDepth, 0);
+        QVERIFY(rig.prompter.messages.isEmpty());
+        QCOMPARE(rig.prompter.waitDepth, 0);
     }
 
     void enterOrSpaceRunsTheFilterOnce_data() {
@@ -180,7 +181,7 @@ private slots:
         FrmEdit& w = rig.w();
         typeAndPress(w, "smith");
         typeAndPress(w, " Zzq ");
-        QCOMPARE(rig.prompts.messages,
+        QCOMPARE(rig.prompter.messages,
                  QStringList{"No people were found for  Zzq \rTolva will return to showing all records now"});
         QCOMPARE(w.TolvaBox()->text(), QString("<all>"));
         QCOMPARE(w.state().CurrentGroup, QString("*"));
@@ -220,11 +221,11 @@ private slots:
         QCOMPARE(w.state().CurrentGroup, group);
         QCOMPARE(w.state().GroupCount, groupCount);
         QCOMPARE(w.TolvaBox()->text(), search::groupBoxText(group));
-        QCOMPARE(rig.prompts.messages.size(), messages);
+        QCOMPARE(rig.prompter.messages.size(), messages);
         // What the box shows is what the commands select.
         w.reTOLVA(w.TolvaBox()->text());
         QCOMPARE(w.state().CurrentGroup, group);
-        QCOMPARE(rig.prompts.messages.size(), messages);
+        QCOMPARE(rig.prompter.messages.size(), messages);
     }
 
     void rejectedPatternKeepsTheGroup_data() {
@@ -242,16 +243,16 @@ private slots:
         typeAndPress(w, word);
         const QString said =
             "The word " + word + " cannot be searched\rTolva will keep showing the same records";
-        QCOMPARE(rig.prompts.messages, QStringList{said});
+        QCOMPARE(rig.prompter.messages, QStringList{said});
         QCOMPARE(w.state().CurrentGroup, QString("*SMITH*"));
         QCOMPARE(w.state().GroupCount, 5);
         QCOMPARE(w.TolvaBox()->text(), QString("SMITH"));
         QCOMPARE(rig.currentId(), shown);
         // The same word again is tried again, and refused again.
         typeAndPress(w, word);
-        QCOMPARE(rig.prompts.messages, (QStringList{said, said}));
+        QCOMPARE(rig.prompter.messages, (QStringList{said, said}));
         QCOMPARE(w.state().CurrentGroup, QString("*SMITH*"));
-        QCOMPARE(rig.prompts.waitDepth, 0);
+        QCOMPARE(rig.prompter.waitDepth, 0);
     }
 
     void refusedSaveOfTheShownPersonKeepsTheGroup() {
@@ -263,18 +264,18 @@ private slots:
         w.AddPerson();
         w.Text(1)->setText("Nameless");
         typeAndPress(w, "smith");
-        QCOMPARE(rig.prompts.messages.size(), 1);
+        QCOMPARE(rig.prompter.messages.size(), 1);
         QCOMPARE(w.state().CurrentGroup, QString("*"));
         QCOMPARE(w.state().GroupCount, kEveryone);
         QCOMPARE(w.TolvaBox()->text(), QString("<all>"));
         QCOMPARE(w.Data1().recordset().editMode(), db::EditMode::AddNew);
         QCOMPARE(w.Text(1)->text(), QString("Nameless"));
-        QCOMPARE(rig.file.count(), kEveryone);
+        QCOMPARE(rig.people.count(), kEveryone);
         // Once the person has a last name the same word goes through.
         w.Text(2)->setText("Named");
         typeAndPress(w, "smith");
         QCOMPARE(w.state().CurrentGroup, QString("*SMITH*"));
-        QCOMPARE(rig.file.count(), kEveryone + 1);
+        QCOMPARE(rig.people.count(), kEveryone + 1);
     }
 
     void commandsSeeTheTypedWordWithoutLeaving() {

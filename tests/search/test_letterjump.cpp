@@ -1,5 +1,5 @@
 #include "mainwin/ui/picturebutton.h"
-#include "mainwindowrig.h"
+#include "support/mainwindowrig.h"
 
 #include <QLabel>
 
@@ -32,8 +32,9 @@ private slots:
         QFETCH(QString, shownAfter);
         test::MainWindowRig rig;
         for (const QString& name : stored)
-            rig.file.add({{people::LAST_NAME, name}});
-        FrmEdit& w = rig.open();
+            rig.people.add({{people::LAST_NAME, name}});
+        QVERIFY(rig.open());
+        FrmEdit& w = rig.w();
         if (!stored.isEmpty())
             w.AddPerson();
         QVERIFY(onNewPerson(w));
@@ -41,9 +42,9 @@ private slots:
         QCOMPARE(onNewPerson(w), newAfter);
         QCOMPARE(w.Text(2)->text(), shownAfter);
         QCOMPARE(w.state().CurrentPosition, w.Data1().recordset().absolutePosition());
-        QCOMPARE(rig.file.count(), stored.size());
-        QVERIFY(rig.prompts.messages.isEmpty());
-        QCOMPARE(rig.prompts.waitDepth, 0);
+        QCOMPARE(rig.people.count(), stored.size());
+        QVERIFY(rig.prompter.messages.isEmpty());
+        QCOMPARE(rig.prompter.waitDepth, 0);
     }
 
     // Leaving a new person with a last name stores it; the counts and the
@@ -62,9 +63,10 @@ private slots:
         QFETCH(QString, move);
         QFETCH(QString, shownAfter);
         test::MainWindowRig rig;
-        rig.file.add({{people::LAST_NAME, "Abel"}});
-        rig.file.add({{people::LAST_NAME, "Bell"}});
-        FrmEdit& w = rig.open();
+        rig.people.add({{people::LAST_NAME, "Abel"}});
+        rig.people.add({{people::LAST_NAME, "Bell"}});
+        QVERIFY(rig.open());
+        FrmEdit& w = rig.w();
         w.AddPerson();
         w.Text(2)->setFocus();
         QTest::keyClicks(w.Text(2), "Cole");
@@ -74,7 +76,7 @@ private slots:
             QTest::mouseClick(w.Picture(3), Qt::LeftButton);
         else
             QTest::mousePress(w.Jmp(2), Qt::LeftButton);
-        QCOMPARE(rig.file.count(), 3);
+        QCOMPARE(rig.people.count(), 3);
         QCOMPARE(w.Text(2)->text(), shownAfter);
         QCOMPARE(w.state().TotalCount, 3);
         QCOMPARE(w.state().GroupCount, 3);

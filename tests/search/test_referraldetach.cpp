@@ -1,6 +1,6 @@
 #include "base/error.h"
-#include "peoplefile.h"
 #include "search/referraldetach.h"
+#include "support/peoplefixture.h"
 #include "support/tempfolder.h"
 
 #include <QtTest>
@@ -21,7 +21,7 @@ class TestReferralDetach : public QObject {
 private slots:
     void removalDetachesEveryoneReferred() {
         test::TempFolder folder;
-        test::PeopleFile file(folder.path());
+        test::PeopleFixture file(folder.path());
         const qint64 anna = file.add({{people::LAST_NAME, "Anna"}});
         const qint64 other = file.add({{people::LAST_NAME, "Other"}});
         QList<qint64> referredByAnna;
@@ -52,7 +52,7 @@ private slots:
     void failedRemovalLeavesEverything() {
         QFETCH(bool, deletedFirst);
         test::TempFolder folder;
-        test::PeopleFile file(folder.path());
+        test::PeopleFixture file(folder.path());
         const qint64 anna = file.add({{people::LAST_NAME, "Anna"}});
         const qint64 bea = file.add({{people::LAST_NAME, "Bea"}, {people::REFERRED, anna}});
 
@@ -85,7 +85,7 @@ private slots:
         QFETCH(int, removed);
         QFETCH(int, detached);
         test::TempFolder folder;
-        test::PeopleFile file(folder.path());
+        test::PeopleFixture file(folder.path());
         QList<qint64> ids;
         for (int i = 0; i < 11; ++i)
             ids << file.add({{people::LAST_NAME, QString("P%1").arg(i)}});

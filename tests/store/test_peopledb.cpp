@@ -1,9 +1,10 @@
 #include "base/error.h"
 #include "base/scriptedprompter.h"
+#include "damagedfile.h"
 #include "filesizelimit.h"
 #include "ordinaryuser.h"
-#include "peoplefixture.h"
 #include "store/peopledb.h"
+#include "support/peoplefixture.h"
 #include "support/tempfolder.h"
 
 #include <QDir>

@@ -1,8 +1,9 @@
 #include "base/scriptedprompter.h"
-#include "peoplefixture.h"
+#include "damagedfile.h"
 #include "store/peopledb.h"
 #include "store/settings.h"
 #include "store/startup.h"
+#include "support/peoplefixture.h"
 #include "support/tempfolder.h"
 
 #include <QDir>

@@ -1,0 +1,65 @@
+#pragma once
+
+// Database files left damaged the ways a crash or a bad disk leaves them.
+
+#include "enginefixture.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <stdexcept>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tolva::test {
+
+// Bytes that are no database at all, long enough to look like one.
+inline QByteArray garbage() {
+    QByteArray bytes;
+    for (int i = 0; i < 8192; ++i)
+        bytes += char((i * 7919 + 13) % 251);
+    return bytes;
+}
+
+// Leaves the file as a crash in the middle of a write would: a child process
+// changes every row inside a transaction, its cache so small that changed
+// pages reach the file, and dies before the commit. The journal beside the
+// file is then needed to bring back the committed rows.
+inline void leaveHotJournal(const QString& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3* handle = nullptr;
+        if (sqlite3_open(path.toUtf8().constData(), &handle) != SQLITE_OK)
+            _exit(1);
+        sqlite3_exec(handle,
+                     "PRAGMA cache_size=1; BEGIN; UPDATE Data SET NOTES = hex(randomblob(3000)); "
+                     "UPDATE Data SET LAST_NAME = 'Changed' || LAST_NAME;",
+                     nullptr, nullptr, nullptr);
+        _exit(0); // no commit, no rollback, no close
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!QFile::exists(path + QStringLiteral("-journal")))
+        throw std::runtime_error("no journal was left");
+}
+
+// Overwrites one page of the file with garbage: the last page that SQLite's
+// page statistics give to the named table or index and the page type
+// ("leaf" or "internal"). Returns the page number, 0 when none was found.
+inline int scribbleOverPage(const QString& path, const QString& object, const QString& pageType) {
+    const int page = sqliteScalar(path, QStringLiteral("SELECT max(pageno) FROM dbstat WHERE name = '%1' AND "
+                                                       "pagetype = '%2'")
+                                            .arg(object, pageType))
+                         .toInt();
+    if (page == 0)
+        return 0;
+    const int pageSize = sqliteScalar(path, QStringLiteral("PRAGMA page_size")).toInt();
+    QByteArray bytes = readAll(path);
+    bytes.replace(qsizetype(page - 1) * pageSize, pageSize, garbage().left(pageSize));
+    writeFile(path, bytes);
+    return page;
+}
+
+} // namespace tolva::test
