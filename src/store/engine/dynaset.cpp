@@ -78,7 +78,7 @@ void Dynaset::ensureOpen() const {
 
 const SetColumn& Dynaset::column(int i) const {
     if (i < 0 || i >= int(m_plan.columns.size()))
-        throw Error(Error::Code::NotFound, QStringLiteral("Item %1 not found in this collection.").arg(i));
+        throw noSuchColumn(i);
     return m_plan.columns[size_t(i)];
 }
 
@@ -86,12 +86,22 @@ QString Dynaset::fieldName(int i) const {
     return column(i).name;
 }
 
+void Dynaset::ensureUpdatable() const {
+    ensureOpen();
+    if (!m_updatable)
+        throw notUpdatable(QStringLiteral("The record set cannot be updated."));
+}
+
+// Leaving a row, starting a new edit or finishing one all discard the
+// buffer, so no stale typed value reaches the next row.
+void Dynaset::dropEditBuffer() {
+    m_mode = EditMode::None;
+    m_buffer.clear();
+    m_dirty.clear();
+}
+
 void Dynaset::leavingRow() {
-    if (m_mode != EditMode::None) {
-        m_mode = EditMode::None;
-        m_buffer.clear();
-        m_dirty.clear();
-    }
+    dropEditBuffer();
     m_loaded = false;
 }
 
@@ -182,14 +192,8 @@ qint64 Dynaset::reserveKey() {
 }
 
 void Dynaset::addNew() {
-    ensureOpen();
-    if (!m_updatable)
-        throw notUpdatable(QStringLiteral("The record set cannot be updated."));
-    if (m_mode != EditMode::None) {
-        m_mode = EditMode::None;
-        m_buffer.clear();
-        m_dirty.clear();
-    }
+    ensureUpdatable();
+    dropEditBuffer();
     const qint64 key = autoIncrementField(*m_plan.table) ? reserveKey() : -1;
     m_placeBeforeAdd = place();
     m_indexBeforeAdd = currentIndex();
@@ -202,14 +206,8 @@ void Dynaset::addNew() {
 }
 
 void Dynaset::edit() {
-    ensureOpen();
-    if (!m_updatable)
-        throw notUpdatable(QStringLiteral("The record set cannot be updated."));
-    if (m_mode != EditMode::None) {
-        m_mode = EditMode::None;
-        m_buffer.clear();
-        m_dirty.clear();
-    }
+    ensureUpdatable();
+    dropEditBuffer();
     if (!hasCurrentRow())
         throw noCurrentRecord();
     m_loaded = false; // edit what the file holds now
@@ -287,9 +285,7 @@ void Dynaset::storeNewRow() {
 
     m_keys.push_back(key);
     m_touched.insert(key);
-    m_mode = EditMode::None;
-    m_buffer.clear();
-    m_dirty.clear();
+    dropEditBuffer();
     m_loaded = false;
     if (m_placeBeforeAdd == Place::Row && m_indexBeforeAdd >= 0 && m_indexBeforeAdd < size() - 1)
         setRow(m_indexBeforeAdd);
@@ -321,9 +317,7 @@ void Dynaset::storeEditedRow() {
             throw recordDeleted();
         m_touched.insert(key);
     }
-    m_mode = EditMode::None;
-    m_buffer.clear();
-    m_dirty.clear();
+    dropEditBuffer();
     m_loaded = false;
 }
 
@@ -341,15 +335,11 @@ void Dynaset::update() {
 
 void Dynaset::cancelUpdate() {
     ensureOpen();
-    m_mode = EditMode::None;
-    m_buffer.clear();
-    m_dirty.clear();
+    dropEditBuffer();
 }
 
 void Dynaset::deleteRow() {
-    ensureOpen();
-    if (!m_updatable)
-        throw notUpdatable(QStringLiteral("The record set cannot be updated."));
+    ensureUpdatable();
     if (m_mode != EditMode::None)
         cancelUpdate();
     if (!hasCurrentRow())

@@ -47,6 +47,8 @@ private:
     bool loadCurrentRow() const;
     const SetColumn& column(int i) const;
     void checkBuffer() const;
+    void ensureUpdatable() const;
+    void dropEditBuffer();
     qint64 reserveKey();
     void storeNewRow();
     void storeEditedRow();

@@ -16,6 +16,10 @@ int indexOrRaise(const Recordset& rs, const QString& name) {
 
 } // namespace
 
+Error noSuchColumn(int i) {
+    return Error(Error::Code::NotFound, QStringLiteral("Item %1 not found in this collection.").arg(i));
+}
+
 QVariant Recordset::value(const QString& name) const {
     return value(indexOrRaise(*this, name));
 }

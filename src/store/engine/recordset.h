@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/error.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -97,5 +99,8 @@ public:
 
     virtual void close() = 0;
 };
+
+// What a set raises for a column position it does not have.
+Error noSuchColumn(int i);
 
 } // namespace tolva::db

@@ -7,10 +7,6 @@ namespace tolva::db {
 
 namespace {
 
-Error readOnly() {
-    return Error(Error::Code::NotUpdatable, QStringLiteral("The record set is read-only."));
-}
-
 Error forwardOnly() {
     return Error(Error::Code::NotUpdatable,
                  QStringLiteral("A forward-only record set can only move to the next row."));
@@ -22,10 +18,6 @@ void bindParameters(Statement& s, const QVariantList& values) {
         s.bind(i + 1, values[i]);
 }
 
-Error noSuchColumn(int i) {
-    return Error(Error::Code::NotFound, QStringLiteral("Item %1 not found in this collection.").arg(i));
-}
-
 QVariant columnValue(const Statement& s, const SourcePlan& plan, int i) {
     const auto& f = plan.columns[size_t(i)].field;
     return valueFromStorage(s.column(i), f ? &*f : nullptr);
@@ -33,9 +25,13 @@ QVariant columnValue(const Statement& s, const SourcePlan& plan, int i) {
 
 } // namespace
 
+Error readOnlySet() {
+    return Error(Error::Code::NotUpdatable, QStringLiteral("The record set is read-only."));
+}
+
 // ---- Snapshot ----
 
-Snapshot::Snapshot(ConnectionPtr conn, SourcePlan plan) : m_conn(std::move(conn)), m_plan(std::move(plan)) {
+Snapshot::Snapshot(ConnectionPtr conn, SourcePlan plan) : ReadOnlySet(std::move(conn), std::move(plan)) {
     m_columns = int(m_plan.columns.size());
     // The query must run and its first row must read, or the set does not open.
     Statement first = m_conn->prepare(m_plan.rowsSql());
@@ -74,38 +70,12 @@ void Snapshot::ensureOpen() const {
         throw Error(Error::Code::Engine, QStringLiteral("The record set is closed."));
 }
 
-void Snapshot::checkColumn(int i) const {
-    if (i < 0 || i >= m_columns)
-        throw noSuchColumn(i);
-}
-
-QString Snapshot::fieldName(int i) const {
-    checkColumn(i);
-    return m_plan.columns[size_t(i)].name;
-}
-
 QVariant Snapshot::value(int i) const {
     ensureOpen();
     checkColumn(i);
     if (!hasCurrentRow())
         throw noCurrentRecord();
     return m_cells[size_t(currentIndex()) * size_t(m_columns) + size_t(i)];
-}
-
-void Snapshot::setValue(int, const QVariant&) {
-    throw readOnly();
-}
-void Snapshot::addNew() {
-    throw readOnly();
-}
-void Snapshot::edit() {
-    throw readOnly();
-}
-void Snapshot::update() {
-    throw readOnly();
-}
-void Snapshot::deleteRow() {
-    throw readOnly();
 }
 
 qint64 Snapshot::currentKey() const {
@@ -158,7 +128,7 @@ void Snapshot::findFirst(const QString& criteria) {
 // ---- ForwardOnlySet ----
 
 ForwardOnlySet::ForwardOnlySet(ConnectionPtr conn, SourcePlan plan)
-    : m_conn(std::move(conn)), m_plan(std::move(plan)) {
+    : ReadOnlySet(std::move(conn), std::move(plan)) {
     m_statement = m_conn->prepare(m_plan.rowsSql());
     bindParameters(m_statement, m_plan.parameters);
     fetch();
@@ -218,35 +188,12 @@ void ForwardOnlySet::findFirst(const QString&) {
     throw forwardOnly();
 }
 
-QString ForwardOnlySet::fieldName(int i) const {
-    if (i < 0 || i >= int(m_plan.columns.size()))
-        throw noSuchColumn(i);
-    return m_plan.columns[size_t(i)].name;
-}
-
 QVariant ForwardOnlySet::value(int i) const {
     ensureOpen();
-    if (i < 0 || i >= int(m_plan.columns.size()))
-        throw noSuchColumn(i);
+    checkColumn(i);
     if (m_atEnd)
         throw noCurrentRecord();
     return m_row[size_t(i)];
-}
-
-void ForwardOnlySet::setValue(int, const QVariant&) {
-    throw readOnly();
-}
-void ForwardOnlySet::addNew() {
-    throw readOnly();
-}
-void ForwardOnlySet::edit() {
-    throw readOnly();
-}
-void ForwardOnlySet::update() {
-    throw readOnly();
-}
-void ForwardOnlySet::deleteRow() {
-    throw readOnly();
 }
 
 void ForwardOnlySet::close() {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "store/engine/connection.h"
 #include "store/engine/cursor.h"
-#include "store/engine/sourceplan.h"
+#include "store/engine/readonlyset.h"
 
 #include <vector>
 
@@ -11,26 +10,15 @@ namespace tolva::db {
 // A read-only copy of the rows. Opening reads the first row only, so a set
 // opened to prove a table can be read costs nothing more; the copy is taken
 // when the set is first used, and later changes to the file do not show in it.
-class Snapshot final : public Cursor {
+class Snapshot final : public ReadOnlySet<Cursor> {
 public:
     Snapshot(ConnectionPtr conn, SourcePlan plan);
 
     void findFirst(const QString& criteria) override;
     bool noMatch() const override { return m_noMatch; }
 
-    int fieldCount() const override { return int(m_plan.columns.size()); }
-    QString fieldName(int i) const override;
-    int fieldIndex(const QString& name) const override { return m_plan.columnIndex(name); }
     QVariant value(int i) const override;
-    void setValue(int i, const QVariant& v) override;
 
-    bool isUpdatable() const override { return false; }
-    EditMode editMode() const override { return EditMode::None; }
-    void addNew() override;
-    void edit() override;
-    void update() override;
-    void cancelUpdate() override {}
-    void deleteRow() override;
     qint64 currentKey() const override;
     void close() override;
 
@@ -39,11 +27,8 @@ protected:
     void ensureOpen() const override;
 
 private:
-    void checkColumn(int i) const;
     void copyRows() const;
 
-    ConnectionPtr m_conn;
-    SourcePlan m_plan;
     int m_columns = 0;
     mutable bool m_copied = false;
     mutable int m_rowCount = 0;
@@ -56,7 +41,7 @@ private:
 // A snapshot that streams: it reads one row at a time from a live statement
 // and can only move forward. The statement is reset when the last row has
 // been passed or the set closes, which ends its read of the file.
-class ForwardOnlySet final : public Recordset {
+class ForwardOnlySet final : public ReadOnlySet<Recordset> {
 public:
     ForwardOnlySet(ConnectionPtr conn, SourcePlan plan);
 
@@ -74,19 +59,8 @@ public:
     void findFirst(const QString& criteria) override;
     bool noMatch() const override { return false; }
 
-    int fieldCount() const override { return int(m_plan.columns.size()); }
-    QString fieldName(int i) const override;
-    int fieldIndex(const QString& name) const override { return m_plan.columnIndex(name); }
     QVariant value(int i) const override;
-    void setValue(int i, const QVariant& v) override;
 
-    bool isUpdatable() const override { return false; }
-    EditMode editMode() const override { return EditMode::None; }
-    void addNew() override;
-    void edit() override;
-    void update() override;
-    void cancelUpdate() override {}
-    void deleteRow() override;
     qint64 currentKey() const override { return m_key; }
     void close() override;
 
@@ -94,8 +68,6 @@ private:
     void ensureOpen() const;
     void fetch();
 
-    ConnectionPtr m_conn;
-    SourcePlan m_plan;
     Statement m_statement;
     std::vector<QVariant> m_row;
     qint64 m_key = -1;
