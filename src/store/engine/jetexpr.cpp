@@ -126,22 +126,23 @@ ExprPtr parseUnary(TokenCursor& c) {
     return parsePrimary(c);
 }
 
-ExprPtr parseProduct(TokenCursor& c) {
-    ExprPtr left = parseUnary(c);
-    while (c.atSymbol("*") || c.atSymbol("/")) {
+// One level of left-associative arithmetic: operands read by operand,
+// joined by either of two operators of the same precedence.
+ExprPtr parseArithmetic(TokenCursor& c, const char* op1, const char* op2, ExprPtr (*operand)(TokenCursor&)) {
+    ExprPtr left = operand(c);
+    while (c.atSymbol(op1) || c.atSymbol(op2)) {
         QString op = c.take().text;
-        left = makeBinary(Expr::Kind::Arith, std::move(op), std::move(left), parseUnary(c));
+        left = makeBinary(Expr::Kind::Arith, std::move(op), std::move(left), operand(c));
     }
     return left;
 }
 
+ExprPtr parseProduct(TokenCursor& c) {
+    return parseArithmetic(c, "*", "/", parseUnary);
+}
+
 ExprPtr parseSum(TokenCursor& c) {
-    ExprPtr left = parseProduct(c);
-    while (c.atSymbol("+") || c.atSymbol("-")) {
-        QString op = c.take().text;
-        left = makeBinary(Expr::Kind::Arith, std::move(op), std::move(left), parseProduct(c));
-    }
-    return left;
+    return parseArithmetic(c, "+", "-", parseProduct);
 }
 
 ExprPtr parseConcat(TokenCursor& c) {
