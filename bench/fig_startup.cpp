@@ -112,10 +112,7 @@ void startupFigure(const FigureContext& ctx) {
     const Work baseline{[&] {
                             {
                                 RawDb raw(database);
-                                quickCheck = raw.scalar("PRAGMA quick_check");
-                                RawStatement vacuum(raw, "VACUUM INTO ?1");
-                                vacuum.bindText(1, temp.toStdString());
-                                vacuum.step();
+                                quickCheck = quickCheckAndCopy(raw, temp);
                             }
                             if (!QFile::rename(database, backup) || !QFile::rename(temp, database))
                                 throw Error(Error::Code::Io, QStringLiteral("rename failed"));

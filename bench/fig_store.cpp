@@ -77,10 +77,7 @@ void checkCompactFigure(const FigureContext& ctx) {
     // copy SQLite writes from a read-only connection is several times slower.
     const Work baseline{[&] {
                             RawDb raw(source);
-                            quickCheck = raw.scalar("PRAGMA quick_check");
-                            RawStatement vacuum(raw, "VACUUM INTO ?1");
-                            vacuum.bindText(1, destination.toStdString());
-                            vacuum.step();
+                            quickCheck = quickCheckAndCopy(raw, destination);
                         },
                         removeDestination};
     const Comparison c = compare(ctx.runs, ours, baseline);

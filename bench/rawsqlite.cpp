@@ -89,4 +89,12 @@ std::string_view RawStatement::columnText(int i) const {
     return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, i))) : std::string_view();
 }
 
+std::string quickCheckAndCopy(RawDb& db, const QString& destination) {
+    std::string answer = db.scalar("PRAGMA quick_check");
+    RawStatement vacuum(db, "VACUUM INTO ?1");
+    vacuum.bindText(1, destination.toStdString());
+    vacuum.step();
+    return answer;
+}
+
 } // namespace tolva::bench

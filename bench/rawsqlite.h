@@ -56,4 +56,9 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+// What the sqlite3 shell does to check and compact a file: PRAGMA
+// quick_check, then VACUUM INTO destination. Returns the check's answer
+// ("ok" for a sound file).
+std::string quickCheckAndCopy(RawDb& db, const QString& destination);
+
 } // namespace tolva::bench
