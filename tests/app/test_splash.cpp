@@ -18,9 +18,25 @@ namespace {
 // The windows a start leaves behind, deleted like main() does.
 struct Run {
     AppState app;
+    Run() = default;
+    explicit Run(const QString& programFolder) { app.programFolder = programFolder; }
     ~Run() {
         delete app.frmFind;
         delete app.frmEdit;
+    }
+};
+
+// A start from a program folder of its own, the input boxes it raises
+// answered in turn by answers.
+struct StartInFolder {
+    test::TempFolder folder;
+    ScriptedPrompter prompter;
+    Run run{folder.path()};
+    SplashWindow splash{run.app};
+
+    explicit StartInFolder(std::initializer_list<const char*> answers = {}) {
+        for (const char* answer : answers)
+            prompter.setNextInput(QString(answer));
     }
 };
 
@@ -54,13 +70,8 @@ private slots:
     }
 
     void aCloseRequestBeforeTheMainWindowShowsIsRefused() {
-        test::TempFolder folder;
-        ScriptedPrompter prompter;
-        for (const char* answer : {"Pat Owner", "", "", ""})
-            prompter.setNextInput(QString(answer));
-        Run run;
-        run.app.programFolder = folder.path();
-        SplashWindow splash(run.app);
+        StartInFolder start{"Pat Owner", "", "", ""};
+        auto& [folder, prompter, run, splash] = start;
         splash.show();
         // A close from the window manager before the start-up has run would
         // otherwise leave the program running without any window.
@@ -87,13 +98,8 @@ private slots:
     }
 
     void firstRunBuildsEverythingAndOpensOnABlankPerson() {
-        test::TempFolder folder;
-        ScriptedPrompter prompter;
-        for (const char* answer : {"Pat Owner", "1 Main St", "Suite 2", "Salem, OR 97301"})
-            prompter.setNextInput(QString(answer));
-        Run run;
-        run.app.programFolder = folder.path();
-        SplashWindow splash(run.app);
+        StartInFolder start{"Pat Owner", "1 Main St", "Suite 2", "Salem, OR 97301"};
+        auto& [folder, prompter, run, splash] = start;
         QVERIFY(waitForStartup(splash));
         QVERIFY(!run.app.endRequested);
         QVERIFY(QFile::exists(folder.file("tolva.ini")));
@@ -120,14 +126,11 @@ private slots:
     }
 
     void emptySettingsFileEndsTheProgram() {
-        test::TempFolder folder;
+        StartInFolder start;
+        auto& [folder, prompter, run, splash] = start;
         QFile ini(folder.file("tolva.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.close();
-        ScriptedPrompter prompter;
-        Run run;
-        run.app.programFolder = folder.path();
-        SplashWindow splash(run.app);
         QVERIFY(waitForStartup(splash));
         QVERIFY(run.app.endRequested);
         QVERIFY(!run.app.frmEdit);
@@ -137,13 +140,8 @@ private slots:
     }
 
     void startupRunsOnce() {
-        test::TempFolder folder;
-        ScriptedPrompter prompter;
-        for (const char* answer : {"Pat Owner", "", "", ""})
-            prompter.setNextInput(QString(answer));
-        Run run;
-        run.app.programFolder = folder.path();
-        SplashWindow splash(run.app);
+        StartInFolder start{"Pat Owner", "", "", ""};
+        auto& [folder, prompter, run, splash] = start;
         QVERIFY(waitForStartup(splash));
         FrmEdit* first = run.app.frmEdit;
         splash.StartUP();
