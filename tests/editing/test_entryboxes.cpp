@@ -1,9 +1,6 @@
 #include "mainwin/ui/recordbinding.h"
 #include "support/mainwindowrig.h"
 
-#include <QMessageBox>
-#include <QTimer>
-
 using namespace tolva;
 using tolva::test::focusOn;
 using tolva::test::MainWindowRig;
@@ -76,16 +73,7 @@ private slots:
         QVERIFY(s.open());
         focusOn(s.box(8));
         QTest::keyClicks(s.box(8), "2125551234");
-        {
-            QMessageBox box(QMessageBox::NoIcon, "Tolva", "over it", QMessageBox::Ok, &s.w());
-            QTimer::singleShot(0, &box, [&box] {
-                if (QTest::qWaitForWindowActive(&box))
-                    box.accept();
-                else
-                    box.reject();
-            });
-            box.exec();
-        }
+        test::answerMessageBoxOver(&s.w(), "over it");
         s.w().activateWindow(); // as the desktop does when the box closes
         QTRY_COMPARE(QApplication::focusWidget(), s.box(8));
         QCOMPARE(s.box(8)->text(), QString("2125551234"));

@@ -1,9 +1,7 @@
 #include "mainwin/ui/activationtracker.h"
 #include "support/windowtesting.h"
 
-#include <QMessageBox>
 #include <QSignalSpy>
-#include <QTimer>
 
 using namespace tolva;
 using tolva::test::showActive;
@@ -40,16 +38,7 @@ private slots:
         ActivationTracker tracker(&main);
         QSignalSpy spy(&tracker, &ActivationTracker::activated);
         QVERIFY(showActive(&main));
-        {
-            QMessageBox box(QMessageBox::NoIcon, "Tolva", "hello", QMessageBox::Ok, &main);
-            QTimer::singleShot(0, &box, [&box] {
-                if (QTest::qWaitForWindowActive(&box))
-                    box.accept();
-                else
-                    box.reject();
-            });
-            box.exec();
-        }
+        test::answerMessageBoxOver(&main, "hello");
         // The desktop gives the activation back to the window under the box.
         main.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&main));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 namespace tolva::test {
@@ -17,6 +19,20 @@ inline bool showActive(QWidget* w) {
 inline void focusOn(QWidget* w) {
     w->setFocus(Qt::TabFocusReason);
     QCoreApplication::processEvents();
+}
+
+// Runs a modal message box over parent and closes it with OK once it has
+// become the active window, as a user does; a box that never becomes active
+// is rejected so the test cannot hang on it.
+inline void answerMessageBoxOver(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tolva"), text, QMessageBox::Ok, parent);
+    QTimer::singleShot(0, &box, [&box] {
+        if (QTest::qWaitForWindowActive(&box))
+            box.accept();
+        else
+            box.reject();
+    });
+    box.exec();
 }
 
 } // namespace tolva::test
