@@ -418,12 +418,8 @@ private slots:
         openToEverybody(folder.path());
         const QString path = folder.file("roster.mdb");
         ScriptedPrompter prompts;
-        if (kind == "sound" || kind == "truncated" || kind == "hot journal" || kind == "unreadable") {
-            QList<Person> many;
-            for (int i = 0; i < 300; ++i)
-                many << person(QStringLiteral("Person %1").arg(i), "First", "A company with a long name");
-            makePeopleDatabase(path, many);
-        }
+        if (kind == "sound" || kind == "truncated" || kind == "hot journal" || kind == "unreadable")
+            makePeopleDatabase(path, manyPeople(300));
         if (kind == "garbage")
             writeFile(path, garbage());
         if (kind == "empty")
