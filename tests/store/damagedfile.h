@@ -45,6 +45,14 @@ inline void leaveHotJournal(const QString& path) {
         throw std::runtime_error("no journal was left");
 }
 
+// Overwrites page `page` (1-based) of the file with garbage.
+inline void overwritePage(const QString& path, int page) {
+    const int pageSize = sqliteScalar(path, QStringLiteral("PRAGMA page_size")).toInt();
+    QByteArray bytes = readAll(path);
+    bytes.replace(qsizetype(page - 1) * pageSize, pageSize, garbage().left(pageSize));
+    writeFile(path, bytes);
+}
+
 // Overwrites one page of the file with garbage: the last page that SQLite's
 // page statistics give to the named table or index and the page type
 // ("leaf" or "internal"). Returns the page number, 0 when none was found.
@@ -55,10 +63,7 @@ inline int scribbleOverPage(const QString& path, const QString& object, const QS
                          .toInt();
     if (page == 0)
         return 0;
-    const int pageSize = sqliteScalar(path, QStringLiteral("PRAGMA page_size")).toInt();
-    QByteArray bytes = readAll(path);
-    bytes.replace(qsizetype(page - 1) * pageSize, pageSize, garbage().left(pageSize));
-    writeFile(path, bytes);
+    overwritePage(path, page);
     return page;
 }
 

@@ -1,3 +1,4 @@
+#include "damagedfile.h"
 #include "enginefixture.h"
 
 #include "base/error.h"
@@ -41,17 +42,6 @@ int middleDataPage(const QString& path, int pageCount) {
         path, "SELECT pageno FROM dbstat WHERE name = 'Data' AND pagetype = 'leaf' ORDER BY pageno "
               "LIMIT 1 OFFSET (SELECT count(*) / 2 FROM dbstat WHERE name = 'Data' AND pagetype = 'leaf')");
     return page.isValid() ? page.toInt() : pageCount / 2;
-}
-
-void damagePage(const QString& path, int page) {
-    const int pageSize = tolva::test::sqliteScalar(path, "PRAGMA page_size").toInt();
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.seek(qint64(page - 1) * pageSize));
-    QByteArray junk(pageSize, '\0');
-    for (int i = 0; i < pageSize; ++i)
-        junk[i] = char((i * 91 + 7) & 0xff);
-    f.write(junk);
 }
 
 } // namespace
@@ -147,7 +137,7 @@ void TestCompactRepair::repairKeepsWhatItCanOfADamagedPage() {
     makeBigFile(path, rows);
     const int pages = tolva::test::sqliteScalar(path, "PRAGMA page_count").toInt();
     QVERIFY(pages > 50);
-    damagePage(path, middleDataPage(path, pages));
+    tolva::test::overwritePage(path, middleDataPage(path, pages));
     {
         auto damaged = Database::open(path);
         QVERIFY(damaged->quickCheck() != QLatin1String("ok"));
@@ -223,7 +213,7 @@ void TestCompactRepair::repairLeavesUnreadableFilesAlone() {
     tolva::test::TempFolder tmp;
     const QString path = tmp.file("roster.mdb");
     if (kind == "garbage")
-        writeFile(path, QByteArray(10000, '\x5a'));
+        writeFile(path, tolva::test::garbage());
     else if (kind == "empty")
         writeFile(path, {});
     else if (kind == "folder")
@@ -253,7 +243,7 @@ void TestCompactRepair::repairEndsWhicheverPageIsDamaged() {
     tolva::test::TempFolder tmp;
     const QString path = tmp.file("roster.mdb");
     makeBigFile(path, 400);
-    damagePage(path, page);
+    tolva::test::overwritePage(path, page);
     const QByteArray before = readAll(path);
     const Error::Code code = codeOf([&] { Database::repair(path); });
     if (code == Error::Code(-1))

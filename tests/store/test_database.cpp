@@ -1,3 +1,4 @@
+#include "damagedfile.h"
 #include "enginefixture.h"
 #include "ordinaryuser.h"
 
@@ -85,10 +86,7 @@ void TestDatabase::openRefusesWhatIsNotADatabase() {
     } else if (kind == "empty") {
         writeFile(path, {});
     } else if (kind == "garbage") {
-        QByteArray junk;
-        for (int i = 0; i < 8192; ++i)
-            junk.append(char((i * 37 + 11) & 0xff));
-        writeFile(path, junk);
+        writeFile(path, tolva::test::garbage());
     } else if (kind == "header") {
         QByteArray bytes = realDatabaseBytes(tmp.path());
         for (int i = 100; i < bytes.size(); ++i)
