@@ -1,5 +1,6 @@
+#include "app/app.h"
 #include "base/scriptedprompter.h"
-#include "mainwin/twips.h"
+#include "base/twips.h"
 #include "mainwin/ui/frmedit.h"
 #include "mainwin/ui/recordbinding.h"
 #include "search/ui/findwindow.h"
@@ -15,15 +16,13 @@ using namespace tolva;
 
 namespace {
 
-// The windows a start leaves behind, deleted like main() does.
+// The program's state and its composition root, which owns the windows a
+// start leaves behind.
 struct Run {
     AppState app;
+    App application{app};
     Run() = default;
     explicit Run(const QString& programFolder) { app.programFolder = programFolder; }
-    ~Run() {
-        delete app.frmFind;
-        delete app.frmEdit;
-    }
 };
 
 // A start from a program folder of its own, the input boxes it raises
@@ -32,7 +31,7 @@ struct StartInFolder {
     test::TempFolder folder;
     ScriptedPrompter prompter;
     Run run{folder.path()};
-    SplashWindow splash{run.app};
+    SplashWindow splash{run.app, &run.application};
 
     explicit StartInFolder(std::initializer_list<const char*> answers = {}) {
         for (const char* answer : answers)
@@ -78,7 +77,7 @@ private slots:
         QVERIFY(!splash.close());
         QVERIFY(splash.isVisible());
         QVERIFY(waitForStartup(splash));
-        QVERIFY(run.app.frmEdit && run.app.frmEdit->isVisible());
+        QVERIFY(run.application.frmEdit() && run.application.frmEdit()->isVisible());
     }
 
     void refBarMovesTheRightEnd_data() {
@@ -106,15 +105,15 @@ private slots:
         QVERIFY(QFile::exists(folder.file("roster.mdb")));
         QVERIFY(QFile::exists(folder.file("rostback.mdb")));
         QCOMPARE(run.app.settings.ownerName, QString("Pat Owner"));
-        QVERIFY(run.app.frmEdit);
-        QVERIFY(run.app.frmFind);
-        QVERIFY(run.app.frmEdit->isVisible());
-        QVERIFY(run.app.frmFind->isHidden());
-        QVERIFY(run.app.showFindWindow); // the menu command reaches the find window
+        QVERIFY(run.application.frmEdit());
+        QVERIFY(run.application.frmFind());
+        QVERIFY(run.application.frmEdit()->isVisible());
+        QVERIFY(run.application.frmFind()->isHidden());
+        QVERIFY(run.app.commands.isDefined("mfindme")); // the menu command reaches the find window
         QCOMPARE(run.app.PendingFindId, -1);
-        QVERIFY(QTest::qWaitForWindowActive(run.app.frmEdit));
-        QCOMPARE(run.app.frmEdit->Data1().recordset().editMode(), db::EditMode::AddNew);
-        QCOMPARE(run.app.frmEdit->hlp()->text(), QString("Person 0 of 0 persons."));
+        QVERIFY(QTest::qWaitForWindowActive(run.application.frmEdit()));
+        QCOMPARE(run.application.frmEdit()->Data1().recordset().editMode(), db::EditMode::AddNew);
+        QCOMPARE(run.application.frmEdit()->hlp()->text(), QString("Person 0 of 0 persons."));
         const QList<int> seen = splash.progressSeen();
         QCOMPARE(seen.first(), 2);
         QCOMPARE(seen.last(), 100);
@@ -133,7 +132,7 @@ private slots:
         ini.close();
         QVERIFY(waitForStartup(splash));
         QVERIFY(run.app.endRequested);
-        QVERIFY(!run.app.frmEdit);
+        QVERIFY(!run.application.frmEdit());
         QCOMPARE(prompter.messages.size(), 1);
         QVERIFY(!QFile::exists(folder.file("roster.mdb")));
         QCOMPARE(prompter.waitDepth, 0);
@@ -143,9 +142,9 @@ private slots:
         StartInFolder start{"Pat Owner", "", "", ""};
         auto& [folder, prompter, run, splash] = start;
         QVERIFY(waitForStartup(splash));
-        FrmEdit* first = run.app.frmEdit;
+        FrmEdit* first = run.application.frmEdit();
         splash.StartUP();
-        QCOMPARE(run.app.frmEdit, first);
+        QCOMPARE(run.application.frmEdit(), first);
     }
 };
 

@@ -1,5 +1,5 @@
 #include "editing/ui/referralbox.h"
-#include "mainwin/twips.h"
+#include "base/twips.h"
 #include "mainwin/ui/picturebutton.h"
 #include "mainwin/ui/recordbinding.h"
 #include "support/mainwindowrig.h"

@@ -2,12 +2,12 @@
 
 #include "base/error.h"
 #include "base/prompter.h"
+#include "base/twips.h"
+#include "base/ui/resources.h"
 #include "editing/ui/referralbox.h"
-#include "mainwin/twips.h"
 #include "mainwin/ui/activationtracker.h"
 #include "mainwin/ui/picturebutton.h"
 #include "mainwin/ui/recordbinding.h"
-#include "mainwin/ui/resources.h"
 #include "store/peopledb.h"
 
 #include <QAction>
@@ -126,11 +126,12 @@ FrmEdit::FrmEdit(AppState& app, QWidget* parent)
 }
 
 FrmEdit::~FrmEdit() {
+    // The base class hides a window destroyed while shown, which moves the
+    // focus: that must not reach onFocusChanged of a half-destroyed window.
+    disconnect(m_focusWatch);
     // The referral box reads through Data1's connection: unhook it first.
     if (m_dbCombo1)
         m_dbCombo1->setDatabase(nullptr);
-    if (m_app.frmEdit == this)
-        m_app.frmEdit = nullptr;
 }
 
 QLineEdit* FrmEdit::Text(int n) const {
@@ -298,6 +299,24 @@ void FrmEdit::buildMenus() {
     }
 }
 
+QStringList FrmEdit::shownFields() const {
+    QStringList fields;
+    for (const people::PersonField& f : people::personFieldTable()) {
+        const QString box = QString::fromLatin1(f.box);
+        if (f.position == people::REFERRED) {
+            const QVariant id = m_dbCombo1->typedValue();
+            fields << (id.isNull() || !id.isValid() ? QString() : QString::number(id.toLongLong()));
+        } else if (auto* line = findChild<QLineEdit*>(box)) {
+            fields << line->text();
+        } else if (auto* notes = findChild<QPlainTextEdit*>(box)) {
+            fields << notes->toPlainText();
+        } else {
+            fields << QString();
+        }
+    }
+    return fields;
+}
+
 QAction* FrmEdit::menuItem(const QString& name) const {
     for (QAction* a : menuBar()->findChildren<QAction*>())
         if (a->objectName() == name)
@@ -315,7 +334,8 @@ template <class F> void FrmEdit::guarded(F&& f) {
 
 void FrmEdit::connectControls() {
     connect(m_picture[4], &PictureButton::clicked, this, [this] { guarded([this] { AddPerson(); }); });
-    connect(m_picture[1], &PictureButton::clicked, this, [this] { showNotAvailable(); });
+    // The envelope button runs the same command as its menu item.
+    connect(m_picture[1], &PictureButton::clicked, this, [this] { runCommand(QStringLiteral("mprnenv")); });
     connect(m_picture[2], &PictureButton::clicked, this, [this] { guarded([this] { GoPrev(); }); });
     connect(m_picture[3], &PictureButton::clicked, this, [this] { guarded([this] { GoNext(); }); });
     connect(m_picture[5], &PictureButton::clicked, this, [this] { guarded([this] { Picture5_Click(); }); });
@@ -327,25 +347,24 @@ void FrmEdit::connectControls() {
             [this] { guarded([this] { AddPerson(); }); });
     connect(menuItem(QStringLiteral("mdel")), &QAction::triggered, this,
             [this] { guarded([this] { DelPerson(); }); });
-    connect(menuItem(QStringLiteral("mfindme")), &QAction::triggered, this, [this] {
-        guarded([this] {
-            if (m_app.showFindWindow)
-                m_app.showFindWindow();
-            else
-                showNotAvailable();
-        });
-    });
-    for (const char* later : {"mimport", "mexport", "mchdef", "mconfig", "prninfo", "mprnenv", "mprefs",
-                              "mlabs", "mprntele", "mchaddr", "mabout"})
-        connect(menuItem(QString::fromLatin1(later)), &QAction::triggered, this,
-                [this] { showNotAvailable(); });
+    // Every other menu item is carried out by the subsystem behind it,
+    // through the command seam the composition root fills in.
+    for (const char* name : {"mfindme", "mimport", "mexport", "mchdef", "mconfig", "prninfo", "mprnenv",
+                             "mprefs", "mlabs", "mprntele", "mchaddr", "mabout"}) {
+        const QString command = QString::fromLatin1(name);
+        connect(menuItem(command), &QAction::triggered, this, [this, command] { runCommand(command); });
+    }
 
-    connect(qApp, &QApplication::focusChanged, this,
-            [this](QWidget* old, QWidget* now) { guarded([&] { onFocusChanged(old, now); }); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        guarded([&] { onFocusChanged(old, now); });
+    });
 }
 
-void FrmEdit::showNotAvailable() {
-    prompter().message(QStringLiteral("This command is not available yet."));
+void FrmEdit::runCommand(const QString& menuName) {
+    guarded([&] {
+        if (!m_app.commands.run(menuName))
+            prompter().message(QStringLiteral("This command is not available yet."));
+    });
 }
 
 void FrmEdit::setHeightTwips(int twips) {

@@ -12,11 +12,12 @@
 //   search/ui/keywordfilter.cpp    reTOLVA and the TolvaBox_* event handlers
 //   editing/ui/addremove.cpp       AddPerson, DelPerson
 
-#include "mainwin/appstate.h"
 #include "mainwin/windowstate.h"
+#include "store/appstate.h"
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QLabel;
@@ -103,6 +104,10 @@ public:
     // Jmp(0) .. Jmp(25), objectNames "Jmp0" .. "Jmp25" (property "Index"
     // holds the number).
     QLabel* Jmp(int index) const;
+    // The 17 fields of the person shown as the boxes hold them, by
+    // people::Field position: ID from IDtxt, REFERRED the linked ID in
+    // decimal ("" for none).
+    QStringList shownFields() const;
     // A menu item by its name ("mnuadd", "mexport", ...).
     QAction* menuItem(const QString& name) const;
 
@@ -119,7 +124,9 @@ private:
     void mouseMovedOver(QObject* watched); // help line
     QWidget* controlOf(QObject* o) const;  // the named control o belongs to
     bool commitForExit();
-    void showNotAvailable();
+    // Runs a menu command through the command seam; an undefined one says
+    // it is not available yet.
+    void runCommand(const QString& menuName);
     template <class F> void guarded(F&& f);
 
     AppState& m_app;
@@ -128,6 +135,7 @@ private:
     std::unique_ptr<ActivationTracker> m_activation;
     int m_heightTwips = 5220;
     bool m_closing = false;
+    QMetaObject::Connection m_focusWatch;
 
     QLineEdit* m_text[15] = {};
     QPlainTextEdit* m_text15 = nullptr;

@@ -2,10 +2,8 @@
 
 #include "base/error.h"
 #include "base/prompter.h"
-#include "mainwin/twips.h"
-#include "mainwin/ui/frmedit.h"
-#include "mainwin/ui/resources.h"
-#include "search/ui/findwindow.h"
+#include "base/twips.h"
+#include "base/ui/resources.h"
 #include "store/startup.h"
 
 #include <QApplication>
@@ -58,7 +56,8 @@ protected:
     }
 };
 
-SplashWindow::SplashWindow(AppState& app, QWidget* parent) : QWidget(parent), m_app(app) {
+SplashWindow::SplashWindow(AppState& app, StartupWindows* windows, QWidget* parent)
+    : QWidget(parent), m_app(app), m_windows(windows) {
     initResources();
     setObjectName(QStringLiteral("frmSplash"));
     setWindowTitle(QStringLiteral("Another Fine Corvel Software Creation"));
@@ -183,25 +182,26 @@ void SplashWindow::runStartup() {
     }
     m_app.settings = *settings;
 
-    auto* frmEdit = new FrmEdit(m_app);
-    m_app.frmEdit = frmEdit;
+    if (m_windows)
+        m_windows->loadMainWindow();
     QCoreApplication::processEvents();
     RefBar(85);
 
-    FrmFind::load(m_app);
+    if (m_windows)
+        m_windows->loadFindWindow();
     RefBar(90);
     QCoreApplication::processEvents();
     RefBar(95);
 
-    // The configure window comes with the configuration work; nothing to
-    // load for it yet.
+    if (m_windows)
+        m_windows->loadConfigureWindow();
     RefBar(100);
 
     m_app.PendingFindId = -1;
     m_app.PendingFindText.clear();
 
-    frmEdit->show();
-    frmEdit->activateWindow();
+    if (m_windows)
+        m_windows->showMainWindow();
     closeBySequence();
 }
 
