@@ -41,12 +41,12 @@ QString App::keywordText() const {
 
 void App::reTOLVA(const QString& text) {
     if (m_edit)
-        m_edit->reTOLVA(text);
+        m_edit->roster().reTOLVA(text);
 }
 
 void App::reTOLVAall() {
     if (m_edit)
-        m_edit->reTOLVAall();
+        m_edit->roster().reTOLVAall();
 }
 
 QString App::CurrentGroup() const {

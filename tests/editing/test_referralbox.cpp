@@ -1,6 +1,6 @@
 #include "editing/ui/referralbox.h"
-#include "mainwin/ui/recordbinding.h"
 #include "store/engine/database.h"
+#include "store/recordbinding.h"
 #include "support/mainwindowrig.h"
 
 #include <QAbstractItemView>
@@ -55,7 +55,7 @@ private slots:
             value = adams + 1000;
         s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", value}});
         QVERIFY(s.open());
-        s.w().GoNext();
+        s.w().roster().GoNext();
         QCOMPARE(s.box(2)->text(), QString("Baker"));
         QTEST(s.w().DBCombo1()->currentText(), "shown");
     }
@@ -65,7 +65,7 @@ private slots:
         const qlonglong adams = s.people.add("Adams");
         s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
         QVERIFY(s.open());
-        s.w().GoNext();
+        s.w().roster().GoNext();
         QCOMPARE(s.w().DBCombo1()->currentText(), QString("Adams,   "));
     }
 
@@ -75,11 +75,11 @@ private slots:
         const qlonglong baker = s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
         s.people.add("Clark");
         QVERIFY(s.open());
-        s.w().GoNext();
+        s.w().roster().GoNext();
         focusOn(s.w().DBCombo1());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCOMPARE(s.w().DBCombo1()->currentText(), QString("<none>"));
-        s.w().GoNext();
+        s.w().roster().GoNext();
         QVERIFY(isNull(s.people.stored(baker, "REFERRED")));
     }
 
@@ -123,7 +123,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QCOMPARE(box->currentText(), QString("<none>"));
         }
-        s.w().GoNext();
+        s.w().roster().GoNext();
         const QVariant stored = s.people.stored(adams, "REFERRED");
         if (escapeAfter)
             QVERIFY(isNull(stored));
@@ -140,7 +140,7 @@ private slots:
         box->showPopup();
         box->hidePopup();
         box->pickRow(box->list().rowOfId(adams));
-        s.w().GoNext();
+        s.w().roster().GoNext();
         QCOMPARE(s.people.stored(adams, "REFERRED").toLongLong(), adams);
     }
 
@@ -162,10 +162,10 @@ private slots:
         const qlonglong adams = s.people.add("Adams", "Ann");
         s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
         QVERIFY(s.open());
-        s.w().GoNext();
+        s.w().roster().GoNext();
         QCOMPARE(s.w().DBCombo1()->currentText(), QString("Adams, Ann  "));
         renameBehindTheWindow(s.people.databasePath(), adams, "Abbott");
-        s.w().NextPrevCheck();
+        s.w().roster().NextPrevCheck();
         QCOMPARE(s.w().DBCombo1()->currentText(), QString("Abbott, Ann  "));
     }
 
@@ -179,8 +179,8 @@ private slots:
         box->showPopup();
         box->hidePopup();
         QVERIFY(!box->list().isStale());
-        s.w().GoNext();
-        s.w().GoPrev();
+        s.w().roster().GoNext();
+        s.w().roster().GoPrev();
         QVERIFY(!box->list().isStale()); // moving writes nothing
         s.people.add("Aaron");
         QVERIFY(box->list().isStale());
@@ -224,7 +224,7 @@ private slots:
         const qlonglong adams = s.people.add("Adams", "Ann");
         s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
         QVERIFY(s.open());
-        s.w().GoNext();
+        s.w().roster().GoNext();
         ReferralBox* box = s.w().DBCombo1();
         box->showPopup();
         QCOMPARE(box->view()->currentIndex().row(), box->list().rowOfId(adams));

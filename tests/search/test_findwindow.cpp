@@ -275,7 +275,7 @@ private slots:
         FrmEdit& w = rig.w();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(rig.currentId(), ids.smith);
-        w.GoNext();
+        w.roster().GoNext();
         const qint64 movedTo = rig.currentId();
         QVERIFY(movedTo != ids.smith);
         // Another window takes the focus and gives it back.

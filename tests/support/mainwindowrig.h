@@ -5,9 +5,9 @@
 #include "editing/ui/referralbox.h"
 #include "mainwin/ui/frmedit.h"
 #include "mainwin/ui/picturebutton.h"
-#include "mainwin/ui/recordbinding.h"
 #include "search/ui/findwindow.h"
 #include "store/appstate.h"
+#include "store/recordbinding.h"
 #include "support/peoplefixture.h"
 #include "support/windowtesting.h"
 
