@@ -96,6 +96,42 @@ private slots:
         QTEST(splash.barEndTwips(), "x2");
     }
 
+    // The bar is one level band: every column of it has the same top and
+    // bottom row, at the start, half-way and full.
+    void refBarIsLevel_data() {
+        QTest::addColumn<int>("per");
+        QTest::newRow("10") << 10;
+        QTest::newRow("50") << 50;
+        QTest::newRow("100") << 100;
+    }
+    void refBarIsLevel() {
+        QFETCH(int, per);
+        Run run;
+        SplashWindow splash(run.app);
+        splash.RefBar(per);
+        const QImage image = splash.grab().toImage();
+        const QColor grey(0xC0, 0xC0, 0xC0);
+        const auto span = [&](int x) {
+            int top = -1, bottom = -1;
+            for (int y = twipsToPixels(3600); y < twipsToPixels(3855); ++y)
+                if (image.pixelColor(x, y) == grey) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                }
+            return QPair<int, int>(top, bottom);
+        };
+        const int left = twipsToPixels(240);
+        const int right = twipsToPixels(splash.barEndTwips()) - 1;
+        const QPair<int, int> first = span(left);
+        QVERIFY(first.first >= 0);
+        QCOMPARE(first.second - first.first + 1, 12);
+        for (int x = left; x <= right; x += 7)
+            QCOMPARE(span(x), first);
+        QCOMPARE(span(right), first);
+        QCOMPARE(span(right + 2).first, -1); // nothing past the right end
+    }
+
     void firstRunBuildsEverythingAndOpensOnABlankPerson() {
         StartInFolder start{"Pat Owner", "1 Main St", "Suite 2", "Salem, OR 97301"};
         auto& [folder, prompter, run, splash] = start;

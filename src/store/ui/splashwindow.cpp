@@ -38,6 +38,7 @@ QRect twipsRect(int left, int top, int width, int height) {
 // light-grey line whose right end moves.
 class SplashCanvas : public QWidget {
 public:
+    static constexpr int kBarWidth = 12; // pixels
     explicit SplashCanvas(QWidget* parent) : QWidget(parent) {}
     int x2 = 255;
 
@@ -48,11 +49,14 @@ protected:
         p.setBrush(Qt::NoBrush);
         const QRect frame = twipsRect(120, 3600, 5535, 255);
         p.drawRect(frame.adjusted(0, 0, -1, -1));
-        QPen bar(QColor(0xC0, 0xC0, 0xC0), 12, Qt::SolidLine, Qt::FlatCap);
-        p.setPen(bar);
+        // The line runs from 3720 to 3735 twips down, one pixel: drawn as
+        // given, its thick stroke would step down a pixel along the bar.
+        // The bar is level, centred between the two.
         p.setClipRect(frame.adjusted(1, 1, -1, -1));
-        p.drawLine(QPointF(twipsToPixels(240), twipsToPixels(3720)),
-                   QPointF(twipsToPixels(x2), twipsToPixels(3735)));
+        const int middle = (twipsToPixels(3720) + twipsToPixels(3735) + 1) / 2;
+        const int left = twipsToPixels(240);
+        p.fillRect(QRect(left, middle - kBarWidth / 2, twipsToPixels(x2) - left, kBarWidth),
+                   QColor(0xC0, 0xC0, 0xC0));
     }
 };
 
