@@ -1,14 +1,13 @@
+#include "app/app.h"
 #include "base/ui/qtprompter.h"
-#include "mainwin/appstate.h"
-#include "mainwin/ui/frmedit.h"
+#include "store/appstate.h"
 #include "store/settings.h"
 #include "store/settingslocation.h"
-#include "store/ui/splashwindow.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     // Lets the desktop match the windows to the menu entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tolva"));
     // The program ends through ExitEdit (or an early stop of the start-up),
@@ -22,15 +21,7 @@ int main(int argc, char** argv) {
     state.defaultDataFolder = where.defaultDataFolder;
     state.endProgramHook = [] { QCoreApplication::exit(0); };
 
-    int rc = 0;
-    {
-        tolva::SplashWindow splash(state);
-        splash.show();
-        splash.activateWindow();
-        rc = app.exec();
-    }
-    delete state.frmFind;
-    delete state.frmflags;
-    delete state.frmEdit;
-    return rc;
+    tolva::App app(state);
+    app.start();
+    return application.exec();
 }
