@@ -1,4 +1,5 @@
 #include "base/scriptedprompter.h"
+#include "enginefixture.h"
 #include "ordinaryuser.h"
 #include "store/settings.h"
 #include "store/settingslocation.h"
@@ -11,14 +12,11 @@
 
 using namespace tolva;
 using tolva::test::AsOrdinaryUser;
+using tolva::test::readAll;
 using tolva::test::TempFolder;
+using tolva::test::writeFile;
 
 namespace {
-
-void touch(const QString& path) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-}
 
 // A program tree as the installation lays it out: <root>/usr/bin for the
 // program and, when asked, the menu entry in <root>/usr/share/applications.
@@ -27,7 +25,7 @@ QString makeProgramFolder(const QString& root, bool installedTree) {
     QDir().mkpath(bin);
     if (installedTree) {
         QDir().mkpath(root + "/usr/share/applications");
-        touch(root + "/usr/share/applications/tolva.desktop");
+        writeFile(root + "/usr/share/applications/tolva.desktop", "[Desktop Entry]\n");
     }
     return bin;
 }
@@ -102,7 +100,7 @@ private slots:
         TempFolder root;
         const QString program = makeProgramFolder(root.path(), installedTree);
         if (iniBeside)
-            touch(program + '/' + kSettingsFileName);
+            writeFile(program + '/' + kSettingsFileName, "Ann Owner\r\n");
         const QString home = root.file("home");
         const auto expand = [&](QString s) {
             return s.replace("<program>", program).replace("<home>", home).replace("<abs>", root.path());
@@ -163,10 +161,9 @@ private slots:
         QVERIFY(s.has_value());
         QCOMPARE(s->dataFolder, where.defaultDataFolder);
 
-        QFile ini(where.settingsFolder + '/' + kSettingsFileName);
-        QVERIFY(ini.open(QIODevice::ReadOnly));
-        QCOMPARE(ini.readAll(), ("Ann Owner\r\n0\r\n" + where.defaultDataFolder.toUtf8() +
-                                 "\r\n12 Main St\r\n\r\nSpringfield\r\n"));
+        QCOMPARE(readAll(where.settingsFolder + '/' + kSettingsFileName),
+                 ("Ann Owner\r\n0\r\n" + where.defaultDataFolder.toUtf8() +
+                  "\r\n12 Main St\r\n\r\nSpringfield\r\n"));
         QVERIFY(QFileInfo(where.defaultDataFolder + "/roster.mdb").isFile());
         QVERIFY(QFileInfo(where.defaultDataFolder + "/rostback.mdb").isFile());
         QCOMPARE(QDir(program).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
@@ -182,10 +179,7 @@ private slots:
     // folder of its location, not at the folder the settings live in.
     void missingFolderLineFallsBackToDataFolder() {
         TempFolder root;
-        QFile ini(root.file(kSettingsFileName));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write("Ann Owner\r\n1\r\n");
-        ini.close();
+        writeFile(root.file(kSettingsFileName), "Ann Owner\r\n1\r\n");
         const std::optional<Settings> s = LoadSettings(root.path(), root.file("people"));
         QVERIFY(s.has_value());
         QCOMPARE(s->dataFolder, root.file("people"));
