@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one step, on a fresh Debian 12 machine or an old one.
 #   ./build.sh run     install what is missing, build, start the program
-#   ./build.sh test    install what is missing, build, run every test
+#   ./build.sh test    install what is missing, build, check the install and the .deb, run every test
 #   ./build.sh bench   install what is missing, build, run the benchmark (args pass on)
 #   ./build.sh build   install what is missing, build
 set -euo pipefail
