@@ -10,7 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build}")
 
-scratch=$(mktemp -d)
+# In /tmp, whatever TMPDIR says: the ordinary user below must reach it.
+scratch=$(mktemp -d /tmp/tolva-package.XXXXXX)
 pid=""
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
