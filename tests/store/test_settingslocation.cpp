@@ -175,6 +175,34 @@ private slots:
                  QString("Ann Owner"));
     }
 
+    // A home the user cannot write: the folders are not made, and the first
+    // run tells the user that its settings could not be kept instead of
+    // failing quietly or ending.
+    void unwritableHomeIsReportedAtTheFirstSave() {
+        TempFolder root;
+        tolva::test::openToEverybody(root.path());
+        const QString program = makeProgramFolder(root.path(), true);
+        const QString home = root.file("home");
+        QVERIFY(QDir().mkdir(home)); // root's, so read-only to nobody
+        qputenv("HOME", home.toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+
+        AsOrdinaryUser nobody;
+        for (int folder = 0; folder < 2; ++folder)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot create"));
+        const SettingsLocation where = settingsLocation(program);
+        QVERIFY(!where.portable);
+        QVERIFY(!QFileInfo::exists(where.settingsFolder));
+        ScriptedPrompter prompter;
+        answerFirstRun(prompter);
+        const std::optional<Settings> s = LoadSettings(where.settingsFolder, where.defaultDataFolder);
+        QVERIFY(s.has_value());
+        QCOMPARE(prompter.messages.size(), 1);
+        QVERIFY2(prompter.messages[0].startsWith("Settings file cannot be written"),
+                 qPrintable(prompter.messages[0]));
+    }
+
     // A settings file without its folder line points at the default data
     // folder of its location, not at the folder the settings live in.
     void missingFolderLineFallsBackToDataFolder() {
