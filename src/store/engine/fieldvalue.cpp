@@ -75,9 +75,8 @@ QVariant valueForField(const QVariant& given, const FieldDef& field) {
     }
     // Jet's Long is 32 bits wide.
     if (number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
-        throw Error(
-            Error::Code::TypeMismatch,
-            QStringLiteral("The value %1 is out of range for field '%2'.").arg(number).arg(field.name));
+        throw Error(Error::Code::TypeMismatch, QStringLiteral("The value %1 is out of range for field '%2'.")
+                                                   .arg(QString::number(number), field.name));
     return QVariant(qlonglong(number));
 }
 
@@ -88,8 +87,7 @@ void checkStorable(const QVariant& value, const FieldDef& field) {
     if (field.type == FieldType::Text && characterCount(text) > field.size)
         throw Error(Error::Code::FieldTooLong,
                     QStringLiteral("The value for field '%1' is too long (at most %2 characters).")
-                        .arg(field.name)
-                        .arg(field.size));
+                        .arg(field.name, QString::number(field.size)));
     if (text.isEmpty() && !field.allowZeroLength)
         throw Error(Error::Code::TypeMismatch,
                     QStringLiteral("Field '%1' cannot be a zero-length string.").arg(field.name));
