@@ -1,5 +1,6 @@
 #include "store/engine/fieldvalue.h"
 
+#include "base/characters.h"
 #include "base/error.h"
 
 #include <cmath>
@@ -22,16 +23,6 @@ bool isTextual(const QVariant& v) {
 }
 
 } // namespace
-
-int characterCount(const QString& text) {
-    int n = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        ++n;
-    }
-    return n;
-}
 
 QVariant valueFromStorage(const QVariant& stored, const FieldDef* field) {
     if (stored.isNull() || !field)
