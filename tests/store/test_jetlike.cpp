@@ -327,6 +327,29 @@ private slots:
         QCOMPARE(columnValue(perRow.get(), 0).toString(), QStringLiteral("1,2"));
     }
 
+    // Patterns are remembered by their whole text, length included: one
+    // holding a NUL is a pattern of its own, on the same statement and on
+    // a new one alike.
+    void patternHoldingANulIsNotItsStart() {
+        Connection db = openMemory();
+        exec(db.get(), "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT);"
+                       "INSERT INTO t(name) VALUES ('John Smith'), ('Smithers');");
+        const char* sql = "SELECT count(*) FROM t WHERE jet_like(?1, name)";
+        auto count = [&](sqlite3_stmt* s, const QByteArray& pattern) {
+            sqlite3_reset(s);
+            sqlite3_bind_text(s, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
+            return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+        };
+        const QByteArray plain("*SMITH*");
+        const QByteArray withNul("*SMITH*\0zz", 10);
+        Statement s = prepare(db.get(), sql);
+        QCOMPARE(count(s.get(), plain), 2);
+        QCOMPARE(count(s.get(), withNul), 0);
+        QCOMPARE(count(s.get(), plain), 2);
+        Statement fresh = prepare(db.get(), sql);
+        QCOMPARE(count(fresh.get(), withNul), 0);
+    }
+
     void concat_data() {
         QTest::addColumn<QVariantList>("values");
         QTest::addColumn<QVariant>("expected");
