@@ -1,4 +1,5 @@
 #include "base/error.h"
+#include "store/engine/jetexpr.h"
 #include "store/engine/jetlike.h"
 #include "store/engine/jetsql.h"
 
@@ -534,12 +535,76 @@ private slots:
                                              << "FROM";
         QTest::newRow("WHERE without a condition") << q + " WHERE"
                                                    << "end";
+        // Nesting is bounded: an error, never an exhausted stack.
+        const QString tooComplex = QStringLiteral("too complex");
+        QTest::newRow("10,000 nested parentheses")
+            << q + " WHERE " + QString("(").repeated(10000) + "Data.ID = 1" + QString(")").repeated(10000)
+            << tooComplex;
+        QTest::newRow("10,000 NOTs") << q + " WHERE " + QString("NOT ").repeated(10000) + "Data.ID = 1"
+                                     << tooComplex;
+        QTest::newRow("10,000 minus signs")
+            << q + " WHERE Data.ID = " + QString("- ").repeated(10000) + "1" << tooComplex;
+        QTest::newRow("10,000 plus signs")
+            << q + " WHERE Data.ID = " + QString("+ ").repeated(10000) + "1" << tooComplex;
+        QTest::newRow("a chain of 10,000 additions")
+            << q + " WHERE Data.ID = 1" + QString(" + 1").repeated(10000) << tooComplex;
+        QTest::newRow("parentheses nested deeply inside Count")
+            << "SELECT Count(" + QString("(").repeated(10000) + "Data.ID" + QString(")").repeated(10000) +
+                   ") AS N FROM Data"
+            << tooComplex;
+        QTest::newRow("one ungrouped field at the end of a HAVING of 3,000 terms")
+            << "SELECT Data.CITY FROM Data GROUP BY Data.CITY HAVING " +
+                   QStringList(3000, QStringLiteral("Data.CITY <> 'x'")).join(" AND ") +
+                   " AND Data.LAST_NAME = 'a'"
+            << "LAST_NAME";
     }
     void refusedTexts() {
         QFETCH(QString, jet);
         QFETCH(QString, named);
         const QString message = untranslatableMessage([&] { translateSelect(jet, lookup); });
         QVERIFY2(message.contains(named), qPrintable(message));
+    }
+
+    // A chain of AND, OR or '&' adds no depth, however long: a query of
+    // thousands of terms translates and SQLite runs what it gives.
+    void longChainsRun_data() {
+        QTest::addColumn<QString>("jet");
+        QTest::addColumn<QString>("firstColumn");
+        const QString ids = QStringLiteral("SELECT Data.ID FROM Data WHERE ");
+        QStringList everyId;
+        for (int k = 0; k < 12000; ++k)
+            everyId << QStringLiteral("Data.ID = %1").arg(k);
+        QTest::newRow("12,000 OR terms") << ids + everyId.join(" OR ") + " ORDER BY Data.ID"
+                                         << "1,2,3,4,5,7,12";
+        QStringList noneOfThem;
+        for (int k = 0; k < 12000; ++k)
+            noneOfThem << QStringLiteral("Data.ID <> %1").arg(k + 100);
+        QTest::newRow("12,000 AND terms") << ids + noneOfThem.join(" AND ") + " AND Data.ID = 5"
+                                          << "5";
+        QTest::newRow("5,000 texts joined by &")
+            << ids + "Data.LAST_NAME" + QString(" & ''").repeated(5000) + " = 'Zeta'"
+            << "4";
+        QTest::newRow("150 Null fields joined stay Null")
+            << ids + "(Data.NOTES" + QString(" & Data.NOTES").repeated(149) + ") IS NULL ORDER BY Data.ID"
+            << "1,3,4,5,7";
+        QTest::newRow("a HAVING of 3,000 terms")
+            << "SELECT Data.CITY FROM Data GROUP BY Data.CITY HAVING " +
+                   QStringList(3000, QStringLiteral("Data.CITY <> 'x'")).join(" AND ") + " ORDER BY Data.CITY"
+            << "Austin,Boston,Denver,Lyon";
+        QTest::newRow("parentheses just inside the limit")
+            << ids + QString("(").repeated(jet::kMaxNesting - 1) + "Data.ID = 7" +
+                   QString(")").repeated(jet::kMaxNesting - 1)
+            << "7";
+        QTest::newRow("a grouped join of two fields")
+            << "SELECT [CITY] & '/' & [LAST_NAME] AS K FROM Data GROUP BY Data.CITY & '/' & Data.LAST_NAME "
+               "HAVING (Data.CITY & '/' & Data.LAST_NAME) & '' = 'Lyon/Nguyen'"
+            << "Lyon/Nguyen";
+    }
+    void longChainsRun() {
+        QFETCH(QString, jet);
+        QFETCH(QString, firstColumn);
+        PeopleFixture people;
+        QCOMPARE(people.firstColumn(translateSelect(jet, lookup).sql), firstColumn);
     }
 
     void conditions_data() {
@@ -598,6 +663,8 @@ private slots:
                                           << "extra";
         QTest::newRow("empty") << ""
                                << "end";
+        QTest::newRow("nested too deeply")
+            << QString("(").repeated(10000) + "[ID] = 1" + QString(")").repeated(10000) << "too complex";
     }
     void refusedConditions() {
         QFETCH(QString, criteria);

@@ -52,6 +52,7 @@ private slots:
     void forwardOnlyStreams();
     void snapshotIsACopy();
     void storedQueryByNameWithParameter();
+    void storedQueryOfThousandsOfTermsOpens();
     void keyableQueryIsEditableThroughBaseColumns();
     void computedColumnsAndReadOnlySetsRefuseEdits();
     void badPatternSurfacesAsError();
@@ -666,6 +667,21 @@ void TestRecordset::storedQueryByNameWithParameter() {
     auto refer = database->openRecordset("Refer");
     QCOMPARE(refer->fieldName(1), QStringLiteral("Name"));
     QCOMPARE(walk(*refer, "Name"), QStringList({"Adams,   ", "Jones, Bob  ", "Smith, Ann  "}));
+}
+
+// A stored query of 10,000 OR terms, deeper than the stack took when each
+// OR nested the one before, opens as an editable set like any other.
+void TestRecordset::storedQueryOfThousandsOfTermsOpens() {
+    tolva::test::TempFolder tmp;
+    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
+    const QList<qlonglong> ids = addNames(*database, {"Adams", "Baker", "Clark"});
+    QStringList terms;
+    for (int k = 0; k < 10000; ++k)
+        terms << QStringLiteral("Data.ID = ") + QString::number(k == 5000 ? ids[1] : k + 1000);
+    database->createQueryDef("Wide", "SELECT Data.ID, Data.LAST_NAME FROM Data WHERE " + terms.join(" OR "));
+    auto rs = database->openRecordset("Wide");
+    QVERIFY(rs->isUpdatable());
+    QCOMPARE(walk(*rs), QStringList({"Baker"}));
 }
 
 void TestRecordset::keyableQueryIsEditableThroughBaseColumns() {

@@ -152,7 +152,40 @@ PrefixBounds nocasePrefixBounds(const QString& literal) {
     return {low, low.chopped(1) + QChar(next)};
 }
 
-QString emitExpression(const Expr& e, const std::vector<Source>& sources, const EmitOptions& options) {
+namespace {
+
+// Operands lo..hi-1 of a chain of AND or OR, as a balanced tree: SQLite
+// parses it with a parser stack and an expression depth that grow with the
+// logarithm of the chain's length, where a left-deep chain of thousands of
+// terms would pass its limits. AND and OR are associative, Nulls included,
+// so the grouping changes no answer.
+QString logicChain(const Expr& e, std::size_t lo, std::size_t hi, const std::vector<Source>& sources,
+                   const EmitOptions& options) {
+    if (hi - lo == 1)
+        return emitExpression(*e.args[lo], sources, options);
+    const std::size_t mid = hi - (hi - lo) / 2; // three terms read ((a op b) op c), as Jet groups them
+    return QLatin1Char('(') + logicChain(e, lo, mid, sources, options) + QLatin1Char(' ') + e.op +
+           QLatin1Char(' ') + logicChain(e, mid, hi, sources, options) + QLatin1Char(')');
+}
+
+// SQLite takes at most 127 arguments to a function.
+constexpr qsizetype kConcatArguments = 100;
+
+// '&' is associative, Nulls included (Null comes only of all Nulls), so a
+// chain is one call; a chain longer than a call may take is joined in calls
+// of calls.
+QString concatCall(QStringList parts) {
+    while (parts.size() > kConcatArguments) {
+        QStringList calls;
+        for (qsizetype i = 0; i < parts.size(); i += kConcatArguments)
+            calls << QStringLiteral("jet_concat(") +
+                         parts.mid(i, kConcatArguments).join(QStringLiteral(", ")) + QLatin1Char(')');
+        parts = std::move(calls);
+    }
+    return QStringLiteral("jet_concat(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString emitNode(const Expr& e, const std::vector<Source>& sources, const EmitOptions& options) {
     auto sub = [&](std::size_t i) { return emitExpression(*e.args[i], sources, options); };
     switch (e.kind) {
     case Expr::Kind::Name:
@@ -176,8 +209,7 @@ QString emitExpression(const Expr& e, const std::vector<Source>& sources, const 
     case Expr::Kind::Not:
         return QStringLiteral("(NOT ") + sub(0) + QLatin1Char(')');
     case Expr::Kind::Logic:
-        return QLatin1Char('(') + sub(0) + QLatin1Char(' ') + e.op + QLatin1Char(' ') + sub(1) +
-               QLatin1Char(')');
+        return logicChain(e, 0, e.args.size(), sources, options);
     case Expr::Kind::Compare: {
         // A field brings its own NOCASE; text compared with no field in it
         // is told to ignore case the same way, as Jet does.
@@ -198,10 +230,9 @@ QString emitExpression(const Expr& e, const std::vector<Source>& sources, const 
         return QLatin1Char('(') + sub(0) + QLatin1Char(' ') + e.op + QLatin1Char(' ') + sub(1) +
                QLatin1Char(')');
     case Expr::Kind::Concat: {
-        // '&' is associative, Nulls included, so a chain is one call.
         QStringList parts;
         flattenConcat(e, parts, sources, options);
-        return QStringLiteral("jet_concat(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+        return concatCall(parts);
     }
     case Expr::Kind::Like: {
         const Expr& value = *e.args[0];
@@ -230,6 +261,15 @@ QString emitExpression(const Expr& e, const std::vector<Source>& sources, const 
                               : QStringLiteral("count(") + sub(0) + QLatin1Char(')');
     }
     return QString();
+}
+
+} // namespace
+
+QString emitExpression(const Expr& e, const std::vector<Source>& sources, const EmitOptions& options) {
+    QString sql = emitNode(e, sources, options);
+    if (options.onEmitted)
+        options.onEmitted(e, sql);
+    return sql;
 }
 
 } // namespace tolva::db::jet

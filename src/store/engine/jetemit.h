@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // Resolving the names of a parsed Jet expression and writing it as SQLite SQL.
@@ -47,6 +48,9 @@ struct EmitOptions {
     // Text columns declared COLLATE NOCASE (real names): `column LIKE 'abc*'`
     // on one of them also gets a range that an index on the column answers.
     QStringList prefixRangeColumns;
+    // Told the SQL of every node once it is written, children before their
+    // parent, so a caller can judge each sub-expression in the same pass.
+    std::function<void(const Expr&, const QString&)> onEmitted;
 };
 
 QString emitExpression(const Expr& e, const std::vector<Source>& sources, const EmitOptions& options);
