@@ -674,22 +674,30 @@ private slots:
         QVERIFY2(message.contains(named), qPrintable(message));
     }
 
-    // The range put before a prefix LIKE must hold every text the LIKE
-    // matches, for every ASCII character the prefix may end with, and let
-    // SQLite answer from the index.
+    // The range put before a LIKE that begins with plain ASCII must hold
+    // every text the LIKE matches, for every ASCII character the prefix may
+    // end with and whatever follows the prefix, and let SQLite answer from
+    // the index.
     void prefixRangeKeepsEveryMatch_data() {
-        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("pattern");
         for (char16_t c = 0x20; c <= 0x7F; ++c) {
             if (QStringLiteral("*?#[").contains(QChar(c)))
                 continue;
             const QString name = QStringLiteral("ends with 0x%1").arg(int(c), 2, 16, QLatin1Char('0'));
-            QTest::newRow(qPrintable(name)) << (QStringLiteral("x") + QChar(c));
-            QTest::newRow(qPrintable(name + " after a capital")) << (QStringLiteral("Q") + QChar(c));
+            QTest::newRow(qPrintable(name)) << (QStringLiteral("x") + QChar(c) + QLatin1Char('*'));
+            QTest::newRow(qPrintable(name + " after a capital"))
+                << (QStringLiteral("Q") + QChar(c) + QLatin1Char('*'));
         }
-        QTest::newRow("one letter") << "m";
+        QTest::newRow("one letter") << "m*";
+        QTest::newRow("a wildcard after the prefix") << "M?*";
+        QTest::newRow("a digit after the prefix") << "x#*";
+        QTest::newRow("a set after the prefix") << "x[a-c]*";
+        QTest::newRow("a star inside") << "x*l";
+        QTest::newRow("no star at the end") << "M";
+        QTest::newRow("an accented letter after the prefix") << "xé*";
     }
     void prefixRangeKeepsEveryMatch() {
-        QFETCH(QString, prefix);
+        QFETCH(QString, pattern);
         PeopleFixture people;
         people.exec("CREATE TABLE T(id INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE)");
         people.exec("CREATE INDEX T_name ON T(name)");
@@ -712,11 +720,13 @@ private slots:
             }
             add(head);
             add(head + QStringLiteral("é"));
+            add(head + QStringLiteral("É"));
+            add(head + QStringLiteral("él"));
             add(head + QChar(0x80));
         }
-        QString literal = prefix;
+        QString literal = pattern;
         literal.replace(QLatin1Char('\''), QLatin1String("''"));
-        const QString criteria = "[name] LIKE '" + literal + "*'";
+        const QString criteria = "[name] LIKE '" + literal + "'";
         const QString plain = translateCondition(criteria, "T", {"id", "name"});
         const QString ranged = translateCondition(criteria, "T", {"id", "name"}, {"name"});
         QVERIFY2(ranged.contains(QLatin1String(">=")), qPrintable(ranged));
@@ -734,8 +744,9 @@ private slots:
 
     void prefixRangeOnlyForPlainPrefixes_data() {
         QTest::addColumn<QString>("criteria");
-        QTest::newRow("wildcard inside") << "[LAST_NAME] LIKE 'M?*'";
-        QTest::newRow("no star at the end") << "[LAST_NAME] LIKE 'M'";
+        QTest::newRow("wildcard first") << "[LAST_NAME] LIKE '?M*'";
+        QTest::newRow("digit first") << "[LAST_NAME] LIKE '#*'";
+        QTest::newRow("empty pattern") << "[LAST_NAME] LIKE ''";
         QTest::newRow("star alone") << "[LAST_NAME] LIKE '*'";
         QTest::newRow("accented letter") << "[LAST_NAME] LIKE 'É*'";
         QTest::newRow("set") << "[LAST_NAME] LIKE '[MN]*'";

@@ -1,5 +1,7 @@
 #include "store/engine/jetemit.h"
 
+#include "store/engine/jetlike.h"
+
 #include <optional>
 
 namespace tolva::db::jet {
@@ -23,19 +25,6 @@ QString clauseName(Clause clause) {
 
 bool containsName(const QStringList& names, const QString& name) {
     return names.contains(name, Qt::CaseInsensitive);
-}
-
-// The literal of a pattern 'abc*' when it is plain ASCII with no other
-// wildcard: the form a prefix range can stand in for.
-std::optional<QString> plainAsciiPrefix(const QString& pattern) {
-    if (pattern.size() < 2 || !pattern.endsWith(QLatin1Char('*')))
-        return std::nullopt;
-    const QString literal = pattern.chopped(1);
-    for (const QChar c : literal) {
-        if (c.unicode() == 0 || c.unicode() >= 0x80 || QStringLiteral("*?#[").contains(c))
-            return std::nullopt;
-    }
-    return literal;
 }
 
 } // namespace
@@ -140,18 +129,6 @@ QString quoteText(const QString& text) {
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-PrefixBounds nocasePrefixBounds(const QString& literal) {
-    // NOCASE compares texts with A-Z read as a-z, so its order is the byte
-    // order of the lower-cased texts.
-    const QString low = literal.toLower();
-    const char16_t last = low.back().unicode();
-    char16_t next = last + 1;
-    if (next >= u'A' && next <= u'Z')
-        next = u'['; // no folded text has a capital there: '@' is followed by '['
-    // After DEL comes U+0080, the smallest character beyond ASCII.
-    return {low, low.chopped(1) + QChar(next)};
-}
-
 namespace {
 
 // Operands lo..hi-1 of a chain of AND or OR, as a balanced tree: SQLite
@@ -241,13 +218,12 @@ QString emitNode(const Expr& e, const std::vector<Source>& sources, const EmitOp
             QStringLiteral("jet_like(") + sub(1) + QStringLiteral(", ") + sub(0) + QLatin1Char(')');
         if (value.isColumn() && pattern.kind == Expr::Kind::Text &&
             containsName(options.prefixRangeColumns, value.column)) {
-            if (const std::optional<QString> literal = plainAsciiPrefix(pattern.text)) {
+            if (const std::optional<NocaseRange> range = nocaseRange(pattern.text)) {
                 // Every text the pattern matches lies in the range, so adding
                 // it changes no answer, Nulls included.
-                const PrefixBounds b = nocasePrefixBounds(*literal);
                 const QString column = sub(0);
-                like = QLatin1Char('(') + column + QStringLiteral(" >= ") + quoteText(b.low) +
-                       QStringLiteral(" AND ") + column + QStringLiteral(" < ") + quoteText(b.high) +
+                like = QLatin1Char('(') + column + QStringLiteral(" >= ") + quoteText(range->low) +
+                       QStringLiteral(" AND ") + column + QStringLiteral(" < ") + quoteText(range->high) +
                        QStringLiteral(" AND ") + like + QLatin1Char(')');
             }
         }
