@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <optional>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +62,7 @@ private slots:
     void journalLeftByACrashIsPlayedBack_data();
     void journalLeftByACrashIsPlayedBack();
     void openRecordsetResolvesNamesAndText();
+    void failedCommitRollsBackAndRaises_data();
     void failedCommitRollsBackAndRaises();
     void changeStampFollowsCommits();
     void quickCheckReportsOk();
@@ -366,23 +369,37 @@ void TestDatabase::openRecordsetResolvesNamesAndText() {
     QCOMPARE(database->openRecordset("Data")->recordCount(), 1);
 }
 
+void TestDatabase::failedCommitRollsBackAndRaises_data() {
+    QTest::addColumn<bool>("guarded");
+    QTest::newRow("CommitTrans") << false;
+    QTest::newRow("a Transaction guard") << true;
+}
+
 void TestDatabase::failedCommitRollsBackAndRaises() {
+    QFETCH(bool, guarded);
     tolva::test::TempFolder tmp;
     const QString path = tmp.file("roster.mdb");
     auto database = makeEngineDatabase(path);
     addNames(*database, {"A", "B"});
     sqlite3_busy_timeout(database->handle(), 10);
     auto reader = Database::open(path, false, true);
-    database->beginTrans();
+    std::optional<Transaction> guard;
+    if (guarded)
+        guard.emplace(*database);
+    else
+        database->beginTrans();
     addNames(*database, {"C"});
     {
         // A reader in the middle of its rows keeps the commit from finishing.
         auto streaming = reader->openRecordset("Data", RecordsetType::Snapshot, kForwardOnly);
         QVERIFY(!streaming->eof());
-        QVERIFY(codeOf([&] { database->commitTrans(); }) != Error::Code(-1));
+        QVERIFY(codeOf([&] { guarded ? guard->commit() : database->commitTrans(); }) != Error::Code(-1));
     }
     QVERIFY(!database->inTransaction());
-    QCOMPARE(rowsInData(path), 2);
+    guard.reset();
+    QVERIFY(!database->inTransaction());
+    addNames(*database, {"D"}); // the connection goes on as before
+    QCOMPARE(rowsInData(path), 3);
 }
 
 void TestDatabase::changeStampFollowsCommits() {

@@ -14,21 +14,24 @@ Transaction::Transaction(Connection& conn, Lock lock) : m_conn(conn) {
 Transaction::Transaction(Database& db, Lock lock) : Transaction(db.connection(), lock) {}
 
 Transaction::~Transaction() {
-    // A closed connection has rolled back already; a level that is gone was
-    // ended by a failed commit, which rolls back itself.
-    if (m_done || !m_conn.isOpen() || m_conn.transactionDepth() != m_level)
+    if (m_done || !m_conn.isOpen())
         return;
-    try {
-        m_conn.rollback();
-    } catch (const Error& e) {
-        // Nothing is left to undo that closing the connection would not undo.
-        qCWarning(lcEngine) << "rollback failed:" << e.message();
+    // This guard's level goes, and any inner one left open with it. A failed
+    // commit of the outermost level has rolled back already (depth 0).
+    while (m_conn.transactionDepth() >= m_level) {
+        try {
+            m_conn.rollback();
+        } catch (const Error& e) {
+            // Closing the connection rolls back what is left.
+            qCWarning(lcEngine) << "rollback failed:" << e.message();
+            return;
+        }
     }
 }
 
 void Transaction::commit() {
-    m_done = true;
     m_conn.commit();
+    m_done = true;
 }
 
 } // namespace tolva::db

@@ -25,7 +25,8 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // Raises when the commit fails; the work is then rolled back.
+    // Raises when the commit fails; the work is then rolled back (at once
+    // for the outermost level, when the guard goes for a savepoint).
     void commit();
 
 private:
