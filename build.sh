@@ -2,6 +2,7 @@
 # Set-up, build and run in one step, on a fresh Debian 12 machine or an old one.
 #   ./build.sh run     install what is missing, build, start the program
 #   ./build.sh test    install what is missing, build, check the install and the .deb, run every test,
+#                      then build again with AddressSanitizer and UBSan and run every test once more,
 #                      then run each fuzz harness for a minute (fuzz/fuzz-step.sh)
 #   ./build.sh bench   install what is missing, build, run the benchmark (args pass on)
 #   ./build.sh build   install what is missing, build
@@ -34,6 +35,10 @@ case "$what" in
     run)   exec build/tolva "$@" ;;
     test)  packaging/check-package.sh build
            (cd build && ctest --output-on-failure -j "$jobs" "$@")
+           # Every test again, built with AddressSanitizer and UBSan.
+           cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVA_SANITIZE=ON >/dev/null
+           cmake --build build-sanitize -j "$jobs"
+           (cd build-sanitize && ctest --output-on-failure -j "$jobs" "$@")
            exec fuzz/fuzz-step.sh "$jobs" ;;
     bench) exec build/tolva-bench "$@" ;;
     build) ;;
