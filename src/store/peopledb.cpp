@@ -83,6 +83,30 @@ int CountPeople(const QString& databasePath) {
     return count;
 }
 
+bool restoreStoredQueries(const QString& databasePath) {
+    const std::pair<QString, QString> stored[] = {{QStringLiteral("REFER"), people::kReferSql},
+                                                  {QStringLiteral("TolvaIT"), people::kTolvaItSql}};
+    std::unique_ptr<db::Database> database;
+    bool written = false;
+    for (const auto& [name, sql] : stored) {
+        if (!database)
+            database = db::Database::open(databasePath, false, true);
+        if (database->queryDefNames().contains(name, Qt::CaseInsensitive)) {
+            try {
+                if (database->queryDef(name).sql() == sql)
+                    continue;
+            } catch (const Error&) {
+                // A text that no longer reads as a query: written again below.
+            }
+        }
+        if (database->isReadOnly())
+            database = db::Database::open(databasePath);
+        database->setQueryDefSql(name, sql);
+        written = true;
+    }
+    return written;
+}
+
 bool CreateFile(const QString& fn, const std::function<void(int)>& refBar) {
     const auto progress = [&refBar](int per) {
         if (refBar)

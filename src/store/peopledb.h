@@ -33,6 +33,12 @@ db::TableDef dataTableDef();
 QString databasePath(const QString& dataFolder);
 } // namespace people
 
+// Gives the stored queries REFER and TolvaIT their texts again when one is
+// missing or its text differs (a damaged page can change a byte of a text
+// and still pass SQLite's checks). The people are not touched. True when a
+// query was written; raises Error when the file cannot be written.
+bool restoreStoredQueries(const QString& databasePath);
+
 // The number of rows stored in Data, read on a read-only connection of its
 // own: a row being added and not yet stored is not counted.
 int CountPeople(const QString& databasePath);

@@ -1,14 +1,18 @@
 #include "store/startup.h"
 
+#include "base/error.h"
 #include "base/prompter.h"
 #include "store/dbfiles.h"
 #include "store/engine/database.h"
 #include "store/peopledb.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 
 namespace tolva {
 namespace {
+
+Q_LOGGING_CATEGORY(lcStartup, "tolva.startup")
 
 const QString kRestoreMessage = QStringLiteral("Data file missing or damaged") + QLatin1Char('\r') +
                                 QStringLiteral("About to restore from auto-backup");
@@ -84,6 +88,13 @@ std::optional<Settings> StartupSequence::run() {
 
     if (!ensureDatabase(paths))
         return std::nullopt;
+    try {
+        if (restoreStoredQueries(paths.database))
+            qCWarning(lcStartup) << "stored queries written again in" << paths.database;
+    } catch (const Error& e) {
+        // The people are sound; only the keyword searches will report it.
+        qCWarning(lcStartup) << "stored queries cannot be written again:" << e.message();
+    }
     refBar(40);
 
     // After a failed restore the backup is the only copy of the people: a

@@ -370,6 +370,17 @@ void Catalog::createQueryDef(const QString& name, const QString& jetSql) {
     s.run();
 }
 
+void Catalog::setQuerySql(const QString& name, const QString& jetSql) {
+    if (!findQuery(name)) {
+        createQueryDef(name, jetSql);
+        return;
+    }
+    Statement s = m_conn.prepare(QStringLiteral("UPDATE %1 SET sql = ?2 WHERE name = ?1").arg(kQueriesTable));
+    s.bindText(1, name);
+    s.bindText(2, jetSql);
+    s.run();
+}
+
 std::optional<std::pair<QString, QString>> Catalog::findQuery(const QString& name) const {
     if (!hasTable(kQueriesTable))
         return std::nullopt;

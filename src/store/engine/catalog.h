@@ -28,6 +28,8 @@ public:
     TableDef tableDef(const QString& name) const; // NotFound when missing
 
     void createQueryDef(const QString& name, const QString& jetSql);
+    // Gives the stored query its text, creating it when there is none.
+    void setQuerySql(const QString& name, const QString& jetSql);
     // The stored name and text, or nullopt (letter case ignored).
     std::optional<std::pair<QString, QString>> findQuery(const QString& name) const;
     QStringList queryNames() const;

@@ -141,6 +141,10 @@ void Database::createQueryDef(const QString& name, const QString& jetSql) {
     Catalog(*m_conn).createQueryDef(name, jetSql);
 }
 
+void Database::setQueryDefSql(const QString& name, const QString& jetSql) {
+    Catalog(*m_conn).setQuerySql(name, jetSql);
+}
+
 void Database::appendTableDef(const TableDef& def) {
     Catalog(*m_conn).appendTableDef(def);
 }

@@ -85,6 +85,9 @@ public:
     QStringList queryDefNames() const;
     // CreateQueryDef: stores the query text exactly as given.
     void createQueryDef(const QString& name, const QString& jetSql);
+    // QueryDef.SQL = jetSql: replaces the stored text of the query, or
+    // stores a new query when there is none of that name.
+    void setQueryDefSql(const QString& name, const QString& jetSql);
 
     // Schema.
     void appendTableDef(const TableDef& def);
