@@ -27,9 +27,11 @@ void writeInput(const QString& path, const std::uint8_t* data, std::size_t size)
         fuzz::fail("cannot write the input");
 }
 
-// A file FileOK passed: every person can be read.
+// A file FileOK passed: once the start-up has written its stored queries
+// again, every person can be read.
 void readEveryone(const QString& path, const char* after) {
     try {
+        restoreStoredQueries(path);
         (void)CountPeople(path);
         auto db = db::Database::open(path, false, true);
         db::QueryDef query = db->queryDef(QStringLiteral("TolvaIT"));
