@@ -49,6 +49,13 @@ QVariant valueOf(std::string_view piece) {
 
 } // namespace
 
+// The people file is built before the first input, so its time does not
+// count against that input's limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    database();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto parts = fuzz::pieces(data, size);
     const QString sql = QString::fromUtf8(parts[0].data(), qsizetype(parts[0].size()));
