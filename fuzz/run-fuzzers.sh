@@ -36,7 +36,10 @@ for name in "${names[@]}"; do
     scratch="$(mktemp -d)"
     extra=()
     [ -f "$here/$name.dict" ] && extra+=("-dict=$here/$name.dict")
-    # A harness's own options (fuzz/<name>.options, one per line) come last and win.
+    # A harness's own options (fuzz/<name>.options, one per line) come last and
+    # win. The database check has a longer limit per input: a repair's search
+    # for the readable rows of a damaged table is bounded by a count of probes,
+    # not by time, and takes up to a second and a half (five under ASan).
     [ -f "$here/$name.options" ] && mapfile -t -O ${#extra[@]} extra <"$here/$name.options"
     log="$findings/$name.log"
     echo "== fuzz_$name for ${seconds}s"
