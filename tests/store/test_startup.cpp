@@ -1,3 +1,4 @@
+#include "base/error.h"
 #include "base/scriptedprompter.h"
 #include "damagedfile.h"
 #include "store/peopledb.h"
@@ -39,7 +40,9 @@ QStringList setAsideFiles(const QString& folder) {
 QString describe(const QString& op, const QString& from, const QString& to = {}) {
     const auto name = [](const QString& path) {
         QString n = QFileInfo(path).fileName();
-        n.replace(QRegularExpression("^roster-damaged-[0-9-]+\\.mdb"), "roster-damaged");
+        n.replace(
+            QRegularExpression("^(roster-damaged|roster-repaired|rostback-before-repair)-[0-9-]+\\.mdb"),
+            "\\1");
         return n;
     };
     return to.isEmpty() ? op + ' ' + name(from) : op + ' ' + name(from) + ' ' + name(to);
@@ -58,10 +61,15 @@ public:
     bool rename(const QString& from, const QString& to) override {
         return step(describe("rename", from, to), [&] { return StartupFileOps::rename(from, to); });
     }
-    bool compact(const QString& from, const QString& to) override {
-        return step(describe("compact", from, to), [&] {
-            if (!StartupFileOps::compact(from, to))
-                return false;
+    bool copy(const QString& from, const QString& to) override {
+        return step(describe("copy", from, to), [&] { return StartupFileOps::copy(from, to); });
+    }
+    bool replace(const QString& from, const QString& to) override {
+        return step(describe("replace", from, to), [&] { return StartupFileOps::replace(from, to); });
+    }
+    void compact(const QString& from, const QString& to) override {
+        const bool done = step(describe("compact", from, to), [&] {
+            StartupFileOps::compact(from, to);
             if (badCopy == BadCopy::Garbage)
                 writeFile(to, garbage());
             if (badCopy == BadCopy::MissingRows) {
@@ -71,6 +79,8 @@ public:
             }
             return true;
         });
+        if (!done)
+            throw Error(Error::Code::Io, "disk full");
     }
 
 private:
@@ -90,8 +100,20 @@ public:
     bool rename(const QString& from, const QString& to) override {
         return after(StartupFileOps::rename(from, to));
     }
-    bool compact(const QString& from, const QString& to) override {
-        return after(StartupFileOps::compact(from, to));
+    bool copy(const QString& from, const QString& to) override {
+        return after(StartupFileOps::copy(from, to));
+    }
+    bool replace(const QString& from, const QString& to) override {
+        return after(StartupFileOps::replace(from, to));
+    }
+    void compact(const QString& from, const QString& to) override {
+        try {
+            StartupFileOps::compact(from, to);
+        } catch (const Error&) {
+            after(false);
+            throw;
+        }
+        after(true);
     }
     static constexpr int kKilled = 42;
 
@@ -226,30 +248,114 @@ private slots:
         QCOMPARE(allRows(data.file("rostback.mdb")), backup);
     }
 
-    void repairThatLosesPeopleKeepsTheOldBackup() {
+    // A repair is judged by what it kept: one that read every person takes
+    // the file's place (and the backup from before it is kept), one that
+    // lost people gives way to the backup, or, with none, is kept and the
+    // user told how many people it holds.
+    void repairIsJudgedByWhatItKept_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("withBackup");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("a damaged index page, with a backup") << "index" << true << "repaired";
+        QTest::newRow("the file cut short, no backup") << "cut" << false << "repaired";
+        QTest::newRow("a damaged page of rows, with a backup") << "rows" << true << "restored";
+        QTest::newRow("garbage after page one, with a backup") << "all pages" << true << "restored";
+        QTest::newRow("a damaged page of rows, no backup") << "rows" << false << "partly repaired";
+    }
+    void repairIsJudgedByWhatItKept() {
+        QFETCH(QString, damage);
+        QFETCH(bool, withBackup);
+        QFETCH(QString, outcome);
         TempFolder program, data;
         writeSettings(program.path(), data.path());
-        makePeopleDatabase(data.file("roster.mdb"), manyPeople(400));
-        makePeopleDatabase(data.file("rostback.mdb"), manyPeople(390));
-        const QList<QStringList> oldBackup = allRows(data.file("rostback.mdb"));
-        QVERIFY(scribbleOverPage(data.file("roster.mdb"), "Data", "leaf") > 0);
-        const QByteArray damaged = readAll(data.file("roster.mdb"));
+        const QString roster = data.file("roster.mdb");
+        makePeopleDatabase(roster, manyPeople(1500));
+        compactInPlace(roster);
+        const QList<QStringList> original = allRows(roster);
+        if (withBackup)
+            makePeopleDatabase(data.file("rostback.mdb"), manyPeople(1390));
+        const QList<QStringList> oldBackup =
+            withBackup ? allRows(data.file("rostback.mdb")) : QList<QStringList>{};
+        if (damage == "index")
+            QVERIFY(scribbleOverPage(roster, "PrimaryKey", "leaf") > 0);
+        if (damage == "rows")
+            QVERIFY(scribbleOverPage(roster, "Data", "leaf") > 0);
+        if (damage == "cut")
+            cutShort(roster, 5);
+        if (damage == "all pages")
+            for (int page = 2; page <= original.size() / 10; ++page)
+                overwritePage(roster, page);
+        const QByteArray damaged = readAll(roster);
         ScriptedPrompter prompts;
 
-        StartupSequence seq(program.path(), {});
-        QVERIFY(seq.run().has_value());
-        QVERIFY(prompts.messages.isEmpty());
-        const int left = CountPeople(data.file("roster.mdb"));
-        QVERIFY(left > 0 && left < 400);
-        QCOMPARE(allRows(data.file("rostback.mdb")), allRows(data.file("roster.mdb")));
-        // Neither the damaged file nor the backup from before the repair is lost.
-        const QStringList damagedCopies = setAsideFiles(data.path());
-        QCOMPARE(damagedCopies.size(), 1);
-        QCOMPARE(readAll(data.file(damagedCopies[0])), damaged);
+        QVERIFY(StartupSequence(program.path(), {}).run().has_value());
+        QVERIFY(prompts.questions.isEmpty());
+        // The damaged file is kept as it was, whatever came of it.
+        const QStringList aside = setAsideFiles(data.path());
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readAll(data.file(aside[0])), damaged);
+        QVERIFY(!QFile::exists(data.file("rostback.keep")));
+        QVERIFY(!QFile::exists(data.file("rostrepair.mdb")));
         const QStringList keptBackups =
             QDir(data.path()).entryList({"rostback-before-repair-*.mdb"}, QDir::Files);
-        QCOMPARE(keptBackups.size(), 1);
-        QCOMPARE(allRows(data.file(keptBackups[0])), oldBackup);
+        if (outcome == "repaired") {
+            QVERIFY(prompts.messages.isEmpty());
+            QCOMPARE(allRows(roster), original);
+            QCOMPARE(keptBackups.size(), withBackup ? 1 : 0);
+            if (withBackup)
+                QCOMPARE(allRows(data.file(keptBackups[0])), oldBackup);
+        } else if (outcome == "restored") {
+            QCOMPARE(prompts.messages.size(), 1);
+            const QStringList lines = prompts.messages[0].split('\r');
+            QCOMPARE(lines.size(), 3);
+            QCOMPARE(lines[0], QString("Data file missing or damaged"));
+            QVERIFY2(QRegularExpression(
+                         "^The repaired file held only \\d+ people; the damaged file is kept as " +
+                         QRegularExpression::escape(aside[0]) + ", the repaired one as roster-repaired-")
+                         .match(lines[1])
+                         .hasMatch(),
+                     qPrintable(lines[1]));
+            QCOMPARE(lines[2], QString("About to restore from auto-backup"));
+            QCOMPARE(allRows(roster), oldBackup);
+            QVERIFY(keptBackups.isEmpty());
+            QCOMPARE(QDir(data.path()).entryList({"roster-repaired-*.mdb"}, QDir::Files).size(), 1);
+        } else {
+            const int left = CountPeople(roster);
+            QVERIFY(left > 0 && left < original.size());
+            QCOMPARE(
+                prompts.messages,
+                QStringList{QString("Data file damaged and repaired\rThe repaired file holds %1 people; the "
+                                    "damaged file is kept as %2")
+                                .arg(left)
+                                .arg(aside[0])});
+        }
+        QCOMPARE(allRows(data.file("rostback.mdb")), allRows(roster));
+    }
+
+    // Killed after the repair and before the rotation, the next start must
+    // still keep the backup from before the repair.
+    void aRepairIsRememberedUntilTheOldBackupIsKept() {
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        const QString roster = data.file("roster.mdb");
+        makePeopleDatabase(roster, manyPeople(400));
+        makePeopleDatabase(data.file("rostback.mdb"), manyPeople(390));
+        const QList<QStringList> original = allRows(roster), oldBackup = allRows(data.file("rostback.mdb"));
+        QVERIFY(scribbleOverPage(roster, "PrimaryKey", "leaf") > 0);
+        ScriptedPrompter prompts;
+        FaultyOps ops;
+        ops.failing = QStringList{"compact roster.mdb rosttemp.mdb"}; // as if the program stopped there
+        QVERIFY(StartupSequence(program.path(), {}, &ops).run().has_value());
+        QCOMPARE(allRows(roster), original);
+        QCOMPARE(allRows(data.file("rostback.mdb")), oldBackup);
+
+        QVERIFY(StartupSequence(program.path(), {}).run().has_value());
+        const QStringList kept = QDir(data.path()).entryList({"rostback-before-repair-*.mdb"}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(allRows(data.file(kept[0])), oldBackup);
+        QCOMPARE(allRows(data.file("rostback.mdb")), original);
+        QVERIFY(!QFile::exists(data.file("rostback.keep")));
+        QVERIFY(prompts.messages.isEmpty());
     }
 
     void setAsideNeverReplacesAnEarlierOne() {
@@ -298,7 +404,11 @@ private slots:
             QVERIFY(prompts.messages.isEmpty());
             QCOMPARE(rec.progress, QList<int>({2, 20, 25, 30, 35, 40, 50, 60, 65, 80}));
             QCOMPARE(CountPeople(data.file("roster.mdb")), 0);
-            QCOMPARE(filesIn(data.path()), QStringList({"rostback.mdb", "roster.mdb"}));
+            // The file replaced is kept: it may be the only copy of the people.
+            const QStringList aside = setAsideFiles(data.path());
+            QCOMPARE(aside.size(), 1);
+            QCOMPARE(readAll(data.file(aside[0])), garbage());
+            QCOMPARE(filesIn(data.path()), QStringList({"rostback.mdb", aside[0], "roster.mdb"}));
         }
     }
 

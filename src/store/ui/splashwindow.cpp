@@ -176,6 +176,7 @@ void SplashWindow::runStartup() {
     StartupSequence sequence(m_app.programFolder,
                              {[this](int per) { RefBar(per); }, [] { QCoreApplication::processEvents(); }});
     std::optional<Settings> settings = sequence.run();
+    m_folderLock = sequence.takeFolderLock();
     if (!settings) {
         closeBySequence();
         m_app.endProgram();

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "mainwin/appstate.h"
+#include "store/datafolderlock.h"
 
 #include <QList>
 #include <QWidget>
+#include <memory>
 
 namespace tolva {
 
@@ -46,6 +48,8 @@ private:
     AppState& m_app;
     SplashCanvas* m_canvas = nullptr;
     QList<int> m_seen;
+    // Held from the start-up on, so no second Tolva works on the same data.
+    std::unique_ptr<DataFolderLock> m_folderLock;
     bool m_started = false;
     bool m_closeAllowed = false;
 };
