@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace tolva {
 namespace {
 
@@ -44,6 +46,15 @@ std::unique_ptr<db::Connection> lockOutWriters(const QString& database) {
     auto guard = std::make_unique<db::Connection>(database, db::Connection::Mode::ReadWrite);
     guard->exec(QStringLiteral("BEGIN IMMEDIATE"));
     return guard;
+}
+
+// The mode bits of `from` on `to`. (QFileInfo's permissions would add what
+// the current user may do, which for root is everything.)
+void keepModeOf(const QString& from, const QString& to) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(from).constData(), &st) != 0 ||
+        ::chmod(QFile::encodeName(to).constData(), st.st_mode & 07777) != 0)
+        qCWarning(lcStore) << "cannot give" << to << "the mode of" << from;
 }
 
 } // namespace
@@ -82,7 +93,7 @@ std::optional<QString> StartupSequence::rotate(const StartupPaths& paths) {
     }
     // The copy takes the database's place: it takes its permissions too, so a
     // file made read-only stays read-only.
-    QFile::setPermissions(paths.temp, QFileInfo(paths.database).permissions());
+    keepModeOf(paths.database, paths.temp);
     refBar(50);
 
     if (const std::optional<QString> failure = removeOrKeepBackup(paths)) {

@@ -1,6 +1,6 @@
-#include "base/error.h"
 #include "base/scriptedprompter.h"
 #include "damagedfile.h"
+#include "startupfixture.h"
 #include "store/peopledb.h"
 #include "store/settings.h"
 #include "store/startup.h"
@@ -16,125 +16,6 @@
 
 using namespace tolva;
 using namespace tolva::test;
-
-namespace {
-
-const QString kRestoreMessage =
-    QStringLiteral("Data file missing or damaged\rAbout to restore from auto-backup");
-
-// The program's folder with a settings file that points at dataFolder.
-void writeSettings(const QString& programFolder, const QString& dataFolder) {
-    SaveSettings(Settings{"Ann Owner", 0, dataFolder, "", "", ""}, programFolder);
-}
-
-QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QStringList setAsideFiles(const QString& folder) {
-    return QDir(folder).entryList({"roster-damaged-*.mdb"}, QDir::Files, QDir::Name);
-}
-
-// The file steps of the start-up with a name each, e.g.
-// "rename roster.mdb rostback.mdb"; a set-aside name reads as roster-damaged.
-QString describe(const QString& op, const QString& from, const QString& to = {}) {
-    const auto name = [](const QString& path) {
-        QString n = QFileInfo(path).fileName();
-        n.replace(
-            QRegularExpression("^(roster-damaged|roster-repaired|rostback-before-repair)-[0-9-]+\\.mdb"),
-            "\\1");
-        return n;
-    };
-    return to.isEmpty() ? op + ' ' + name(from) : op + ' ' + name(from) + ' ' + name(to);
-}
-
-// File steps that fail on demand, and a log of every step taken.
-class FaultyOps : public StartupFileOps {
-public:
-    QStringList failing; // steps (as describe() names them) that fail
-    enum class BadCopy { None, Garbage, MissingRows } badCopy = BadCopy::None;
-    QStringList log;
-
-    bool remove(const QString& path) override {
-        return step(describe("remove", path), [&] { return StartupFileOps::remove(path); });
-    }
-    bool rename(const QString& from, const QString& to) override {
-        return step(describe("rename", from, to), [&] { return StartupFileOps::rename(from, to); });
-    }
-    bool copy(const QString& from, const QString& to) override {
-        return step(describe("copy", from, to), [&] { return StartupFileOps::copy(from, to); });
-    }
-    bool replace(const QString& from, const QString& to) override {
-        return step(describe("replace", from, to), [&] { return StartupFileOps::replace(from, to); });
-    }
-    void compact(const QString& from, const QString& to) override {
-        const bool done = step(describe("compact", from, to), [&] {
-            StartupFileOps::compact(from, to);
-            if (badCopy == BadCopy::Garbage)
-                writeFile(to, garbage());
-            if (badCopy == BadCopy::MissingRows) {
-                auto database = db::Database::open(to);
-                auto rs = database->openRecordset("Data", db::RecordsetType::Dynaset);
-                rs->deleteRow();
-            }
-            return true;
-        });
-        if (!done)
-            throw Error(Error::Code::Io, "disk full");
-    }
-
-private:
-    bool step(const QString& name, const std::function<bool()>& doIt) {
-        log << name;
-        if (failing.contains(name))
-            return false;
-        return doIt();
-    }
-};
-
-// File steps that end the process, as a crash would, right after the k-th.
-class KillingOps : public StartupFileOps {
-public:
-    explicit KillingOps(int k) : m_left(k) {}
-    bool remove(const QString& path) override { return after(StartupFileOps::remove(path)); }
-    bool rename(const QString& from, const QString& to) override {
-        return after(StartupFileOps::rename(from, to));
-    }
-    bool copy(const QString& from, const QString& to) override {
-        return after(StartupFileOps::copy(from, to));
-    }
-    bool replace(const QString& from, const QString& to) override {
-        return after(StartupFileOps::replace(from, to));
-    }
-    void compact(const QString& from, const QString& to) override {
-        try {
-            StartupFileOps::compact(from, to);
-        } catch (const Error&) {
-            after(false);
-            throw;
-        }
-        after(true);
-    }
-    static constexpr int kKilled = 42;
-
-private:
-    bool after(bool result) {
-        if (--m_left == 0)
-            _exit(kKilled);
-        return result;
-    }
-    int m_left;
-};
-
-struct Recorder {
-    QList<int> progress;
-    int eventRuns = 0;
-    StartupSequence::Hooks hooks() {
-        return {[this](int p) { progress << p; }, [this] { ++eventRuns; }};
-    }
-};
-
-} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
