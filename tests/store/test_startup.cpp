@@ -2,6 +2,7 @@
 #include "damagedfile.h"
 #include "startupfixture.h"
 #include "store/peopledb.h"
+#include "store/salvage.h"
 #include "store/settings.h"
 #include "store/startup.h"
 #include "support/peoplefixture.h"
@@ -436,26 +437,42 @@ private slots:
         }
     }
 
+    // The process is killed after each file step of the start-up in turn,
+    // the repair's and the restore's included; the next start must bring
+    // every person back, and the backup from before a repair must survive.
     void aCrashBetweenStepsLosesNobody_data() {
         QTest::addColumn<QString>("scenario");
         QTest::newRow("normal start") << "normal";
         QTest::newRow("restore of a damaged file") << "damaged";
         QTest::newRow("restore of a missing file") << "missing";
         QTest::newRow("stale copy from an interrupted start") << "stale";
+        QTest::newRow("repair of a damaged index, with a backup") << "index";
+        QTest::newRow("repair that lost people, backup restored") << "rows";
+        QTest::newRow("repair that lost people, no backup") << "rows, no backup";
+        QTest::newRow("repair of a file cut short, no backup") << "cut";
     }
     void aCrashBetweenStepsLosesNobody() {
         QFETCH(QString, scenario);
+        const bool repairs = scenario == "index" || scenario.startsWith("rows") || scenario == "cut";
         int killedAt = 0;
         for (int k = 1;; ++k) {
             TempFolder program, data;
             writeSettings(program.path(), data.path());
             const QString roster = data.file("roster.mdb");
             const QString backup = data.file("rostback.mdb");
-            QList<QStringList> expected;
+            QList<QStringList> expected, oldBackup;
             if (scenario == "normal" || scenario == "stale") {
                 makePeopleDatabase(roster, samplePeople());
                 makePeopleDatabase(backup, {person("Old backup")});
                 expected = allRows(roster);
+            } else if (repairs) {
+                makePeopleDatabase(roster, manyPeople(scenario == "cut" ? 1500 : 400));
+                compactInPlace(roster);
+                expected = allRows(roster);
+                if (scenario == "index" || scenario == "rows") {
+                    makePeopleDatabase(backup, manyPeople(390));
+                    oldBackup = allRows(backup);
+                }
             } else {
                 makePeopleDatabase(backup, samplePeople());
                 expected = allRows(backup);
@@ -464,6 +481,23 @@ private slots:
                 writeFile(roster, garbage());
             if (scenario == "stale")
                 writeFile(data.file("rosttemp.mdb"), garbage());
+            if (scenario == "index")
+                QVERIFY(scribbleOverPage(roster, "PrimaryKey", "leaf") > 0);
+            if (scenario.startsWith("rows"))
+                QVERIFY(scribbleOverPage(roster, "Data", "leaf") > 0);
+            if (scenario == "cut")
+                cutShort(roster, 5);
+            if (scenario == "rows")
+                expected = oldBackup;
+            if (scenario == "rows, no backup") {
+                // What a repair can read of the damaged file, found on a copy.
+                TempFolder reference;
+                QVERIFY(QFile::copy(roster, reference.file("roster.mdb")));
+                const SalvagedCopy copy =
+                    salvageCopy(reference.file("roster.mdb"), reference.file("repaired.mdb"), plainFileOps());
+                QVERIFY(copy.built() && !copy.complete);
+                expected = allRows(copy.path);
+            }
 
             const pid_t child = fork();
             if (child == 0) {
@@ -479,11 +513,20 @@ private slots:
             QVERIFY2(killed || WEXITSTATUS(status) == 0, qPrintable(QString::number(WEXITSTATUS(status))));
 
             ScriptedPrompter prompts; // a CreateFile question would be answered No
-            QVERIFY2(StartupSequence(program.path(), {}).run().has_value(),
-                     qPrintable(QStringLiteral("killed after step %1").arg(k)));
-            QVERIFY(prompts.questions.isEmpty());
+            const QString when = QStringLiteral("killed after step %1").arg(k);
+            QVERIFY2(StartupSequence(program.path(), {}).run().has_value(), qPrintable(when));
+            QVERIFY2(prompts.questions.isEmpty(), qPrintable(when));
             QCOMPARE(allRows(roster), expected);
             QCOMPARE(allRows(backup), expected);
+            if (!oldBackup.isEmpty() && scenario == "index") {
+                // The backup from before the repair is kept under its own name.
+                const QStringList kept =
+                    QDir(data.path()).entryList({"rostback-before-repair-*.mdb"}, QDir::Files);
+                QVERIFY2(kept.size() == 1, qPrintable(when + ": " + kept.join(", ")));
+                QCOMPARE(allRows(data.file(kept[0])), oldBackup);
+            }
+            if (repairs)
+                QVERIFY2(!setAsideFiles(data.path()).isEmpty(), qPrintable(when));
             if (!killed)
                 break;
             killedAt = k;
