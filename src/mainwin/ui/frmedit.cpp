@@ -9,6 +9,7 @@
 #include "mainwin/ui/recordbinding.h"
 #include "mainwin/ui/resources.h"
 #include "store/peopledb.h"
+#include "store/usermessages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -309,7 +310,7 @@ template <class F> void FrmEdit::guarded(F&& f) {
     try {
         f();
     } catch (const Error& e) {
-        prompter().message(e.message());
+        prompter().message(messageForUser(e, m_app.databasePath()));
     }
 }
 
@@ -418,7 +419,7 @@ bool FrmEdit::commitForExit() {
         return true;
     } catch (const Error& e) {
         // Ending now would lose what was typed: tell the user and stay.
-        prompter().message(e.message());
+        prompter().message(messageForUser(e, m_app.databasePath()));
         return false;
     }
 }
