@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -261,14 +263,29 @@ private slots:
 
     void damagedDatabaseWithoutBackupAsksBeforeReplacing_data() {
         QTest::addColumn<bool>("yes");
-        QTest::newRow("No ends the program, file untouched") << false;
-        QTest::newRow("Yes builds a new database") << true;
+        QTest::addColumn<bool>("repairable");
+        QTest::newRow("No ends the program, file untouched") << false << false;
+        QTest::newRow("Yes builds a new database") << true << false;
+        // A file the repair can rebuild yet not make usable: the question
+        // comes before any repair touches it.
+        QTest::newRow("No leaves a file without table Data as it was") << false << true;
     }
     void damagedDatabaseWithoutBackupAsksBeforeReplacing() {
         QFETCH(bool, yes);
+        QFETCH(bool, repairable);
         TempFolder program, data;
         writeSettings(program.path(), data.path());
-        writeFile(data.file("roster.mdb"), garbage());
+        if (repairable) {
+            sqlite3* handle = nullptr;
+            QCOMPARE(sqlite3_open(data.file("roster.mdb").toUtf8().constData(), &handle), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(handle, "CREATE TABLE Other(x INTEGER); INSERT INTO Other VALUES(1);",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(handle);
+        } else {
+            writeFile(data.file("roster.mdb"), garbage());
+        }
+        const QByteArray before = readAll(data.file("roster.mdb"));
         ScriptedPrompter prompts;
         prompts.setNextAnswer(yes);
         Recorder rec;
@@ -279,7 +296,7 @@ private slots:
                  QStringList{"Replace the corrupt data file\r" + data.file("roster.mdb") + " ?"});
         if (!yes) {
             QCOMPARE(prompts.messages, QStringList{"File needs to be recreated, exiting..."});
-            QCOMPARE(readAll(data.file("roster.mdb")), garbage());
+            QCOMPARE(readAll(data.file("roster.mdb")), before);
             QCOMPARE(filesIn(data.path()), QStringList{"roster.mdb"});
             QCOMPARE(rec.progress, QList<int>({2, 20}));
         } else {
