@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/engine/database.h"
+#include "store/personfields.h"
 
 #include <QString>
 #include <functional>
@@ -24,28 +25,6 @@ inline const QString kTolvaItSql =
                    "((Data.ZIP Like [f])) OR "
                    "((Data.PHONE Like [f])) OR ((Data.TITLE Like [f])) OR ((Data.NOTES Like [f]));");
 inline const QString kCountSql = QStringLiteral("SELECT DISTINCTROW Count(Data.ID) AS CountOfID FROM Data;");
-
-// Field positions in table Data.
-enum Field {
-    ID,
-    PREFIX,
-    FIRST_NAME,
-    LAST_NAME,
-    SUFFIX,
-    COMPANY,
-    ADDR,
-    CITY,
-    STATE,
-    ZIP,
-    PHONE,
-    FAX_PHONE,
-    HOME_PHONE,
-    E_MAIL,
-    TITLE,
-    REFERRED,
-    NOTES,
-    FieldCount
-};
 
 // The definition of table Data with its nine indexes, in creation order.
 db::TableDef dataTableDef();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tolva {
 
@@ -33,6 +34,9 @@ public:
     StartupSequence(QString programFolder, Hooks hooks, StartupFileOps* ops = nullptr);
     StartupSequence(const StartupSequence&) = delete;
     StartupSequence& operator=(const StartupSequence&) = delete;
+
+    // The first run's data folder; unset, the program folder given above.
+    void setDefaultDataFolder(QString folder) { m_defaultDataFolder = std::move(folder); }
 
     // Steps 1 to 7. nullopt: the program must end (corrupted settings file,
     // no owner's name given, another Tolva on the same data folder, the data
@@ -87,6 +91,7 @@ private:
     std::optional<QString> removeOrKeepBackup(const StartupPaths& paths);
 
     QString m_programFolder;
+    QString m_defaultDataFolder;
     Hooks m_hooks;
     StartupFileOps* m_ops;
     std::unique_ptr<DataFolderLock> m_lock;

@@ -35,7 +35,6 @@ private slots:
                             "\rMake them writable, then save again. What you typed is still on the screen."});
             QCOMPARE(s.box(2)->text(), QString("Adams"));
             QCOMPARE(s.box(5)->text(), QString("Acme Tools"));
-            s.window.reset();
         }
         QVERIFY(QFile::setPermissions(s.people.folder(), readOnly | QFile::WriteOwner));
         QVERIFY(s.people.stored(adams, "COMPANY").isNull());
