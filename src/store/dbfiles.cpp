@@ -3,6 +3,7 @@
 #include "store/engine/database.h"
 #include "store/engine/dbfile.h"
 #include "store/settings.h"
+#include "store/storelog.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -63,7 +64,8 @@ bool StartupFileOps::copy(const QString& from, const QString& to) {
     try {
         db::syncFile(to);
         return true;
-    } catch (const Error&) {
+    } catch (const Error& e) {
+        qCWarning(lcStore) << "copy" << to << "not kept:" << e.message();
         QFile::remove(to);
         return false;
     }
