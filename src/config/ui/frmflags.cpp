@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/prompter.h"
+#include "base/ui/sharedresources.h"
 #include "config/drives.h"
 #include "config/ui/drivelist.h"
 #include "config/ui/folderlist.h"
@@ -21,10 +22,6 @@
 #include <QWindow>
 
 #include <cstdlib>
-
-static void registerPictures() {
-    Q_INIT_RESOURCE(tolva);
-}
 
 namespace tolva {
 namespace {
@@ -84,7 +81,7 @@ private:
 FrmFlags::FrmFlags(Settings& settings, QString programFolder, Hooks hooks, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_settings(settings), m_programFolder(std::move(programFolder)), m_hooks(std::move(hooks)) {
-    registerPictures();
+    initSharedResources();
     setObjectName(QStringLiteral("frmflags"));
     setWindowTitle(QStringLiteral("Configure Tolva"));
     setAttribute(Qt::WA_QuitOnClose, false);
