@@ -11,7 +11,14 @@ function(tolva_add_test source)
   target_link_libraries(${target} PRIVATE tolva_testsupport)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${target} COMMAND ${target})
-  set_tests_properties(${target} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0"
-    TIMEOUT 600)
+  set(env "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0")
+  if(TOLVA_SANITIZE)
+    # Leaks inside the system's own libraries (fontconfig's caches, Qt's
+    # plugin loader) are not ours; everything else is reported.
+    list(APPEND env
+      "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+  endif()
+  set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
