@@ -32,6 +32,15 @@ QString folderAsGiven(const QString& text) {
     return QDir::cleanPath(info.absoluteFilePath());
 }
 
+QString typedPath(const QString& text, const QString& base) {
+    QString path = text.trimmed();
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path.replace(0, 1, QDir::homePath());
+    if (!path.isEmpty() && QDir::isRelativePath(path) && !base.isEmpty())
+        path = base + QLatin1Char('/') + path;
+    return path;
+}
+
 bool sameFolder(const QString& a, const QString& b) {
     struct stat sa {};
     struct stat sb {};

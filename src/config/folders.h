@@ -10,6 +10,11 @@ namespace tolva {
 // resolved. Empty text stays empty.
 QString folderAsGiven(const QString& text);
 
+// A path typed into a box, taken as a user means it: blanks around it
+// dropped, a leading "~" standing for the home folder, and a relative path
+// taken from the folder the user is looking at (base).
+QString typedPath(const QString& text, const QString& base);
+
 // True when a and b are one folder however they are written: for folders
 // that exist, the same device and inode (a symbolic link or a bind mount to
 // the folder is the folder); otherwise the same cleaned absolute path.

@@ -220,6 +220,15 @@ void TestFrmFlags::typedFolderIsFollowed() {
     QTest::keyClick(w.Fpath(), Qt::Key_Return);
     QCOMPARE(w.Dir1()->path(), rig.data + "/Beta");
     QCOMPARE(w.Fpath()->text(), rig.data + "/Beta");
+    // A relative path is taken from the folder the list shows.
+    w.Fpath()->setText("../alpha");
+    QTest::keyClick(w.Fpath(), Qt::Key_Return);
+    QCOMPARE(w.Dir1()->path(), rig.data + "/alpha");
+    // A path that is no folder stays as typed, for the move button.
+    w.Fpath()->setText("new one");
+    QTest::keyClick(w.Fpath(), Qt::Key_Return);
+    QCOMPARE(w.Dir1()->path(), rig.data + "/alpha");
+    QCOMPARE(w.Fpath()->text(), "new one");
 }
 
 void TestFrmFlags::messageBoxKeepsTheButton() {
@@ -284,7 +293,8 @@ void TestFrmFlags::moveButtonMovesTheData() {
     FrmFlags& w = rig.open();
     const QString target = rig.tree.file("moved");
     QTest::keyClicks(w.Fpath(), "x"); // the button shows for a typed path
-    w.Fpath()->setText(target + "/");
+    // Typed relative to the folder the list shows, with a trailing '/'.
+    w.Fpath()->setText("../moved/");
     rig.prompter.setNextAnswer(true);
     QTest::mouseClick(w.Command1(), Qt::LeftButton);
 

@@ -4,6 +4,7 @@
 #include "base/prompter.h"
 #include "base/ui/sharedresources.h"
 #include "config/drives.h"
+#include "config/folders.h"
 #include "config/ui/drivelist.h"
 #include "config/ui/folderlist.h"
 #include "config/ui/roundedframe.h"
@@ -189,7 +190,7 @@ void FrmFlags::bringToFront() {
 void FrmFlags::Command1_Click() {
     const DataMoveHooks hooks{m_hooks.closeFindWindow, m_hooks.closeMainWindow, m_hooks.loadMainWindow,
                               [this] { bringToFront(); }};
-    LockMove(m_fpath->text(), m_settings, hooks);
+    LockMove(typedPath(m_fpath->text(), m_dir1->path()), m_settings, hooks);
     showFolder(m_settings.dataFolder);
     // The windows the move closed and loaded are no reason to hide the
     // button when this window is active again.
@@ -197,7 +198,7 @@ void FrmFlags::Command1_Click() {
 }
 
 void FrmFlags::Fpath_Enter() {
-    const QFileInfo typed(m_fpath->text().trimmed());
+    const QFileInfo typed(typedPath(m_fpath->text(), m_dir1->path()));
     if (typed.isDir())
         showFolder(QDir::cleanPath(typed.absoluteFilePath()));
 }
