@@ -19,7 +19,9 @@ class FolderList;
 // frmflags, the configure window: the data folder (drive and folder lists,
 // the path box and the move button) and whether envelopes carry the return
 // address. It works on the program's settings in place and reaches the
-// rest of the program only through the hooks.
+// rest of the program only through the hooks. A window is shown and closed
+// once: closing it writes the settings and emits unloaded, and the next use
+// loads a new one.
 class FrmFlags : public QWidget {
     Q_OBJECT
 public:
