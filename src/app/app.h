@@ -79,6 +79,20 @@ public:
     // windows load again on it; the main window is shown. The caller has
     // moved the files already.
     void reloadOnDataFolder(const QString& folder);
+    // The same in the steps a move of the data files takes, the copy coming
+    // between the close and the load:
+    // closeFindWindow closes and unloads the find window (unless a move is
+    // under way, its close shows the main window);
+    void closeFindWindow();
+    // closeMainWindowForMove writes the person shown as the exit does (a
+    // refusal is shown and the move goes on), sets DataMoveInProgress and
+    // closes and unloads the main window: afterwards no connection to the
+    // data file is open;
+    void closeMainWindowForMove();
+    // loadDataWindows loads the main and find windows, hidden, on the
+    // settings' data folder; the main window's load clears
+    // DataMoveInProgress.
+    void loadDataWindows();
 
     // --- the windows ---
 
@@ -88,9 +102,15 @@ public:
     // Loads a window hidden unless it is loaded (StartupWindows).
     void loadMainWindow() override;
     void loadFindWindow() override;
+    // Step 10 of the start-up: emits configureWindowDue, for the
+    // configuration's wiring that owns the window.
+    void loadConfigureWindow() override;
     // The menu command "&Search for people": wait cursor, the find window
     // shown (loaded first), the main window hidden.
     void openFindWindow();
+
+signals:
+    void configureWindowDue();
 
 private:
     void defineWindowCommands();

@@ -2,14 +2,14 @@
 
 #include "base/error.h"
 #include "base/prompter.h"
-#include "base/ui/sharedresources.h"
+#include "base/twips.h"
+#include "base/ui/resources.h"
 #include "config/drives.h"
 #include "config/folders.h"
 #include "config/ui/drivelist.h"
 #include "config/ui/folderlist.h"
 #include "config/ui/roundedframe.h"
 #include "config/ui/wrappingbutton.h"
-#include "mainwin/twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -82,7 +82,7 @@ private:
 FrmFlags::FrmFlags(Settings& settings, QString programFolder, Hooks hooks, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_settings(settings), m_programFolder(std::move(programFolder)), m_hooks(std::move(hooks)) {
-    initSharedResources();
+    initResources();
     setObjectName(QStringLiteral("frmflags"));
     setWindowTitle(QStringLiteral("Configure Tolva"));
     setAttribute(Qt::WA_QuitOnClose, false);
