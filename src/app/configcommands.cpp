@@ -35,7 +35,10 @@ void ConfigCommands::loadConfigureWindow() {
 }
 
 void ConfigCommands::openConfigureWindow() {
-    loadConfigureWindow();
+    if (m_window)
+        m_window->Load(); // loaded at start-up: the folders may have changed since
+    else
+        loadConfigureWindow();
     if (QWidget* main = m_app.mainWindow())
         main->hide();
     m_window->show();

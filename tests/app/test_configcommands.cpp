@@ -1,6 +1,7 @@
 #include "app/configcommands.h"
 #include "config/datamove.h"
 #include "config/returnaddress.h"
+#include "config/ui/folderlist.h"
 #include "config/ui/frmflags.h"
 #include "store/ui/splashwindow.h"
 #include "support/mainwindowrig.h"
@@ -56,6 +57,13 @@ private slots:
         QVERIFY(w->isHidden());
         QCOMPARE(w->Fpath()->text(), program.path());
         QVERIFY(application.frmEdit()->isVisible());
+        // A folder made after the start shows when the window opens.
+        QDir().mkpath(program.file("made later"));
+        application.frmEdit()->menuItem("mconfig")->trigger();
+        QCOMPARE(configOf(application)->frmflags(), w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(!w->Dir1()->findItems("made later", Qt::MatchExactly).isEmpty());
+        QVERIFY(!w->Command1()->isVisible());
     }
 
     void menuShowsTheWindowAndClosingBringsTheMainWindowBack() {

@@ -59,11 +59,12 @@ bool FolderList::setPath(const QString& folder) {
     if (folder.isEmpty() || !info.isDir())
         return false;
     const QString path = QDir::cleanPath(info.absoluteFilePath());
-    if (path == m_path)
-        return true;
+    const bool changed = path != m_path;
     m_path = path;
+    // Filled again even when unchanged: folders come and go meanwhile.
     fill();
-    emit pathChanged(m_path);
+    if (changed)
+        emit pathChanged(m_path);
     return true;
 }
 

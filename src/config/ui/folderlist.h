@@ -15,7 +15,8 @@ public:
     explicit FolderList(QWidget* parent = nullptr);
 
     QString path() const { return m_path; }
-    // False, with nothing changed, when folder is no existing folder.
+    // Shows folder, its sub-folders read afresh. False, with nothing
+    // changed, when folder is no existing folder.
     bool setPath(const QString& folder);
     // The folder a line stands for.
     static QString folderOf(const QListWidgetItem* item);
