@@ -1,6 +1,8 @@
 #include "app/configcommands.h"
 
 #include "app/app.h"
+#include "base/error.h"
+#include "base/prompter.h"
 #include "config/returnaddress.h"
 #include "config/ui/frmflags.h"
 
@@ -24,11 +26,7 @@ void ConfigCommands::loadConfigureWindow() {
         [this] { m_app.closeFindWindow(); },
         [this] { m_app.closeMainWindowForMove(); },
         [this] { m_app.loadDataWindows(); },
-        [this] {
-            if (QWidget* main = m_app.mainWindow())
-                main->setEnabled(true);
-            m_app.showMainWindow();
-        },
+        [this] { returnToMainWindow(); },
     };
     m_window = std::make_unique<FrmFlags>(m_app.settings(), m_app.programFolder(), std::move(hooks));
     connect(m_window.get(), &FrmFlags::unloaded, this, &ConfigCommands::unloadConfigureWindow);
@@ -44,6 +42,22 @@ void ConfigCommands::openConfigureWindow() {
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void ConfigCommands::returnToMainWindow() {
+    if (!m_app.mainWindow()) {
+        // A move whose reload failed left no main window: without one the
+        // program cannot go on.
+        try {
+            m_app.loadDataWindows();
+        } catch (const Error& e) {
+            prompter().message(e.message());
+            m_app.state().endProgram();
+            return;
+        }
+    }
+    m_app.mainWindow()->setEnabled(true);
+    m_app.showMainWindow();
 }
 
 void ConfigCommands::unloadConfigureWindow() {

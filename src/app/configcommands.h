@@ -27,6 +27,8 @@ public:
     FrmFlags* frmflags() const { return m_window.get(); }
 
 private:
+    // ExitArea's last step: the main window enabled and shown.
+    void returnToMainWindow();
     void unloadConfigureWindow();
 
     App& m_app;

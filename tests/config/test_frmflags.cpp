@@ -1,3 +1,4 @@
+#include "base/error.h"
 #include "base/scriptedprompter.h"
 #include "base/twips.h"
 #include "config/datamove.h"
@@ -110,6 +111,7 @@ private slots:
     void closingWritesSettings();
     void moveButtonMovesTheData();
     void moveButtonOnTheSameFolder();
+    void failedReloadIsShown();
     void drivesListRootFirst();
 };
 
@@ -325,6 +327,20 @@ void TestFrmFlags::moveButtonOnTheSameFolder() {
     QCOMPARE(w.Dir1()->path(), rig.data);
     QCOMPARE(w.Fpath()->text(), rig.data);
     QCOMPARE(CountPeople(people::databasePath(rig.data)), 4);
+}
+
+void TestFrmFlags::failedReloadIsShown() {
+    WindowRig rig;
+    FrmFlags::Hooks hooks{{}, {}, [] { throw Error(Error::Code::Io, "Data file cannot be opened"); }, {}};
+    FrmFlags w(rig.settings, rig.program, hooks);
+    QVERIFY(showActive(&w));
+    w.Fpath()->setText(rig.tree.file("moved"));
+    w.Command1()->show();
+    rig.prompter.setNextAnswer(true);
+    QTest::mouseClick(w.Command1(), Qt::LeftButton);
+    QCOMPARE(rig.prompter.messages, QStringList{"Data file cannot be opened"});
+    QVERIFY(w.isVisible());
+    QCOMPARE(w.Fpath()->text(), rig.settings.dataFolder);
 }
 
 void TestFrmFlags::drivesListRootFirst() {

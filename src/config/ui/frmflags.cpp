@@ -190,7 +190,13 @@ void FrmFlags::bringToFront() {
 void FrmFlags::Command1_Click() {
     const DataMoveHooks hooks{m_hooks.closeFindWindow, m_hooks.closeMainWindow, m_hooks.loadMainWindow,
                               [this] { bringToFront(); }};
-    LockMove(typedPath(m_fpath->text(), m_dir1->path()), m_settings, hooks);
+    try {
+        LockMove(typedPath(m_fpath->text(), m_dir1->path()), m_settings, hooks);
+    } catch (const Error& e) {
+        // The main window could not be loaded again; closing this window
+        // tries once more.
+        prompter().message(e.message());
+    }
     showFolder(m_settings.dataFolder);
     // The windows the move closed and loaded are no reason to hide the
     // button when this window is active again.
