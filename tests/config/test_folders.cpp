@@ -22,9 +22,9 @@ private slots:
         QTest::newRow("blanks around") << "  sub "
                                        << "@/sub";
         QTest::newRow("home") << "~"
-                              << "~";
+                              << "$HOME";
         QTest::newRow("under home") << "~/tolva"
-                                    << "~/tolva";
+                                    << "$HOME/tolva";
         QTest::newRow("a name starting with ~") << "~other"
                                                 << "@/~other";
         QTest::newRow("nothing") << "   "
