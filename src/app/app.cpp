@@ -18,6 +18,7 @@ App::App(AppState& state) : m_state(state) {
 App::~App() {
     // The find window goes first: closing it would show the main window.
     m_find.reset();
+    m_configure.reset();
     m_splash.reset();
     m_edit.reset();
 }
@@ -75,6 +76,20 @@ void App::loadFindWindow() {
     connect(m_find.get(), &FrmFind::unloaded, this, &App::findWindowUnloaded);
 }
 
+void App::setConfigureWindowLoader(std::function<std::unique_ptr<QWidget>()> load) {
+    m_loadConfigure = std::move(load);
+}
+
+void App::loadConfigureWindow() {
+    if (m_loadConfigure && !m_configure)
+        m_configure = m_loadConfigure();
+}
+
+void App::unloadConfigureWindow() {
+    if (m_configure)
+        m_configure.release()->deleteLater();
+}
+
 void App::findWindowUnloaded() {
     // The window is still inside its own close: delete it once that is over.
     if (m_find)
@@ -97,10 +112,6 @@ void App::showMainWindow() {
     m_edit->show();
     m_edit->raise();
     m_edit->activateWindow();
-}
-
-void App::loadConfigureWindow() {
-    emit configureWindowDue();
 }
 
 void App::reloadOnDataFolder(const QString& folder) {

@@ -11,9 +11,9 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QWidget>
+#include <functional>
 #include <memory>
-
-class QWidget;
 
 namespace tolva {
 
@@ -102,15 +102,19 @@ public:
     // Loads a window hidden unless it is loaded (StartupWindows).
     void loadMainWindow() override;
     void loadFindWindow() override;
-    // Step 10 of the start-up: emits configureWindowDue, for the
-    // configuration's wiring that owns the window.
-    void loadConfigureWindow() override;
     // The menu command "&Search for people": wait cursor, the find window
     // shown (loaded first), the main window hidden.
     void openFindWindow();
 
-signals:
-    void configureWindowDue();
+    // The configure window comes from the configuration's wiring: load
+    // builds it hidden. The start-up runs it after the find window
+    // (loadConfigureWindow), and the App owns the window from then on.
+    void setConfigureWindowLoader(std::function<std::unique_ptr<QWidget>()> load);
+    void loadConfigureWindow() override;
+    QWidget* frmflags() const { return m_configure.get(); }
+    // Closing the configure window unloads it (it is deleted once its own
+    // close is over); the next load builds a new one.
+    void unloadConfigureWindow();
 
 private:
     void defineWindowCommands();
@@ -119,6 +123,8 @@ private:
     AppState& m_state;
     std::unique_ptr<FrmEdit> m_edit;
     std::unique_ptr<FrmFind> m_find;
+    std::function<std::unique_ptr<QWidget>()> m_loadConfigure;
+    std::unique_ptr<QWidget> m_configure;
     std::unique_ptr<SplashWindow> m_splash;
 };
 

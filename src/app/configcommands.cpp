@@ -9,7 +9,7 @@
 namespace tolva {
 
 ConfigCommands::ConfigCommands(App& app) : QObject(&app), m_app(app) {
-    connect(&app, &App::configureWindowDue, this, &ConfigCommands::loadConfigureWindow);
+    app.setConfigureWindowLoader([this] { return makeConfigureWindow(); });
     CommandSeam& seam = app.commands();
     seam.define(QStringLiteral("mconfig"), [this] { openConfigureWindow(); });
     seam.define(QStringLiteral("mchaddr"),
@@ -17,31 +17,33 @@ ConfigCommands::ConfigCommands(App& app) : QObject(&app), m_app(app) {
     seam.define(QStringLiteral("mabout"), [] { ShowAbout(); });
 }
 
-ConfigCommands::~ConfigCommands() = default;
+FrmFlags* ConfigCommands::frmflags() const {
+    return static_cast<FrmFlags*>(m_app.frmflags());
+}
 
-void ConfigCommands::loadConfigureWindow() {
-    if (m_window)
-        return;
+std::unique_ptr<QWidget> ConfigCommands::makeConfigureWindow() {
     FrmFlags::Hooks hooks{
         [this] { m_app.closeFindWindow(); },
         [this] { m_app.closeMainWindowForMove(); },
         [this] { m_app.loadDataWindows(); },
         [this] { returnToMainWindow(); },
     };
-    m_window = std::make_unique<FrmFlags>(m_app.settings(), m_app.programFolder(), std::move(hooks));
-    connect(m_window.get(), &FrmFlags::unloaded, this, &ConfigCommands::unloadConfigureWindow);
+    auto window = std::make_unique<FrmFlags>(m_app.settings(), m_app.programFolder(), std::move(hooks));
+    connect(window.get(), &FrmFlags::unloaded, &m_app, &App::unloadConfigureWindow);
+    return window;
 }
 
 void ConfigCommands::openConfigureWindow() {
-    if (m_window)
-        m_window->Load(); // loaded at start-up: the folders may have changed since
+    if (FrmFlags* loaded = frmflags())
+        loaded->Load(); // loaded at start-up: the folders may have changed since
     else
-        loadConfigureWindow();
+        m_app.loadConfigureWindow();
     if (QWidget* main = m_app.mainWindow())
         main->hide();
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    FrmFlags* w = frmflags();
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
 
 void ConfigCommands::returnToMainWindow() {
@@ -58,12 +60,6 @@ void ConfigCommands::returnToMainWindow() {
     }
     m_app.mainWindow()->setEnabled(true);
     m_app.showMainWindow();
-}
-
-void ConfigCommands::unloadConfigureWindow() {
-    // The window is still inside its own close: delete it once that is over.
-    if (m_window)
-        m_window.release()->deleteLater();
 }
 
 } // namespace tolva

@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(rig.app().settings.printReturnAddress, 1);
         QCOMPARE(settingsLines(rig.people.folder()).at(1), "1");
         // Closed is unloaded: the next use loads the window again.
-        QTRY_VERIFY(!configOf(rig.application)->frmflags());
+        QTRY_VERIFY(!rig.application.frmflags());
         QVERIFY(openFromMenu(rig));
     }
 
