@@ -85,12 +85,17 @@ CopyFileOps& realCopyFileOps() {
     return ops;
 }
 
-int peopleInSoundFile(const QString& path) {
+namespace {
+
+// The people in the file at path, read once nothing half-written stands
+// beside it; -1 when it cannot be read. With quickCheck, -1 as well when
+// SQLite's quick check finds a fault.
+int peopleIn(const QString& path, bool quickCheck) {
     if (!FileExists(path))
         return -1;
     try {
         std::unique_ptr<db::Database> database = db::Database::open(path);
-        if (database->quickCheck() != QLatin1String("ok"))
+        if (quickCheck && database->quickCheck() != QLatin1String("ok"))
             return -1;
         database->close();
         if (hasCompanion(path))
@@ -102,10 +107,18 @@ int peopleInSoundFile(const QString& path) {
     }
 }
 
+} // namespace
+
+int peopleInSoundFile(const QString& path) {
+    return peopleIn(path, true);
+}
+
 bool copyDatabaseChecked(const QString& source, const QString& target, CopyFileOps& ops) {
-    const int people = peopleInSoundFile(source);
+    // The source was checked when the program started; what matters now is
+    // that the copy holds what it holds.
+    const int people = peopleIn(source, false);
     if (people < 0) {
-        qCWarning(lcConfig) << "the file to copy is not sound:" << source;
+        qCWarning(lcConfig) << "the file to copy cannot be read:" << source;
         return false;
     }
     const QString partial = setAsideName(target, QStringLiteral("copy"), [](const QString& p) {
