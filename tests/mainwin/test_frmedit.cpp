@@ -158,8 +158,9 @@ private slots:
 
     void laterCommandsSayTheyAreNotAvailable_data() {
         QTest::addColumn<QString>("item");
-        for (const char* name : {"mimport", "mexport", "mchdef", "mconfig", "prninfo", "mprnenv", "mprefs",
-                                 "mlabs", "mprntele", "mchaddr", "mabout"})
+        // The configuration's commands (mconfig, mchaddr, mabout) are defined.
+        for (const char* name :
+             {"mimport", "mexport", "mchdef", "prninfo", "mprnenv", "mprefs", "mlabs", "mprntele"})
             QTest::newRow(name) << name;
     }
     void laterCommandsSayTheyAreNotAvailable() {
