@@ -123,6 +123,33 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
     }
 
+    void aLockFileItsProgramNeverWroteIsTakenOver_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("startGoesOn");
+        // A kill between creating the lock file and writing it leaves it empty.
+        QTest::newRow("empty, left seconds ago") << QByteArray() << 10 << true;
+        QTest::newRow("half a line, left seconds ago") << QByteArray("12") << 10 << true;
+        QTest::newRow("empty, being written right now") << QByteArray() << 0 << false;
+    }
+    void aLockFileItsProgramNeverWroteIsTakenOver() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, startGoesOn);
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        makePeopleDatabase(data.file("roster.mdb"), samplePeople());
+        writeFile(data.file("roster.ldb"), content);
+        QFile lock(data.file("roster.ldb"));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                 QFileDevice::FileModificationTime));
+        lock.close();
+        ScriptedPrompter prompts;
+        QCOMPARE(StartupSequence(program.path(), {}).run().has_value(), startGoesOn);
+        QCOMPARE(prompts.messages.isEmpty(), startGoesOn);
+    }
+
     void aCopyLeftByAnInterruptedStartIsRestoredWhenItIsTheOnlyOne_data() {
         QTest::addColumn<int>("people");
         QTest::newRow("it holds people: restored") << 4;
