@@ -92,6 +92,7 @@ private slots:
             QVERIFY2(end.killed || end.exitCode == 0, qPrintable(QString::number(end.exitCode)));
             kills.record(moment, end);
             const QString at = QStringLiteral("killed after %1 us").arg(moment.count());
+            startedAgainLater(data);
 
             ScriptedPrompter prompts;
             QVERIFY2(StartupSequence(program.path(), {}).run().has_value(), qPrintable(at));

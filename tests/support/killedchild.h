@@ -7,6 +7,8 @@
 // a failure names a kill that can be repeated.
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -117,6 +119,14 @@ private:
     int m_tries = 0;
     QRandomGenerator m_random;
 };
+
+// The user starts the program again some seconds after it died: a lock file
+// the dead process left in dataFolder is that old by then.
+inline void startedAgainLater(const QString& dataFolder) {
+    QFile lock(dataFolder + QStringLiteral("/roster.ldb"));
+    if (lock.open(QIODevice::ReadWrite))
+        lock.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime);
+}
 
 // PRAGMA integrity_check on a connection that may write, so that a journal
 // left by the killed process is played back first as the program would.
