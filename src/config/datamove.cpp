@@ -66,6 +66,23 @@ void removeOldFiles(const QString& oldFolder, CopyFileOps& ops) {
     }
 }
 
+// Before the old files go, tolva.ini must name the folder that now holds
+// the people. When it cannot be written the old files stay: both folders
+// then hold everyone, and the user is told.
+bool settingsWritten(const Settings& settings, const QString& oldFolder, const DataMoveHooks& hooks) {
+    if (!hooks.saveSettings)
+        return true;
+    try {
+        hooks.saveSettings(settings);
+        return true;
+    } catch (const Error& e) {
+        qCWarning(lcConfig) << "settings not written before the old files would go:" << e.message();
+        prompter().message(e.message() + QLatin1Char('\r') +
+                           QStringLiteral("The old data files are kept in ") + oldFolder);
+        return false;
+    }
+}
+
 MoveOutcome copyAndReload(const QString& source, const QString& target, const QString& newFolder,
                           Settings& settings, const DataMoveHooks& hooks, CopyFileOps& ops, bool removeOld) {
     closeDataWindows(hooks);
@@ -81,7 +98,7 @@ MoveOutcome copyAndReload(const QString& source, const QString& target, const QS
     }
     const QString oldFolder = settings.dataFolder;
     settings.dataFolder = newFolder;
-    if (removeOld)
+    if (removeOld && settingsWritten(settings, oldFolder, hooks))
         removeOldFiles(oldFolder, ops);
     reload(hooks);
     return removeOld ? MoveOutcome::Moved : MoveOutcome::Overwritten;

@@ -21,6 +21,11 @@ struct DataMoveHooks {
     std::function<void()> loadMainWindow;
     // Brings the configure window back to the front.
     std::function<void()> bringToFront;
+    // Writes the settings, which name the new folder, to tolva.ini; raises
+    // Error when it cannot. A move runs it after the copy is checked and
+    // before the old folder's files go: a program that dies in between then
+    // starts on the folder that holds the people, not on an emptied one.
+    std::function<void(const Settings&)> saveSettings;
 };
 
 enum class MoveOutcome {

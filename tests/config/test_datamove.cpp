@@ -116,7 +116,8 @@ struct MoveRig {
                     log << "load";
                     loadedOn << settings.dataFolder;
                 },
-                [this] { log << "front"; }};
+                [this] { log << "front"; },
+                {}};
     }
 
     MoveOutcome move(const QString& typed, CopyFileOps& ops) {
