@@ -17,9 +17,25 @@ QFont qtFont(const PrintFont& font) {
     return f;
 }
 
+double weightedAverageCharWidth(const QFontMetricsF& fm) {
+    // The weights of the classic average character width: how often each
+    // lower-case letter and the blank occur in English text, per thousand.
+    // Measured on the glyphs themselves rather than read from the font's
+    // table, since a face with many wide non-Latin glyphs (Liberation Sans)
+    // records a far larger average there than Arial does, though its Latin
+    // letters have Arial's widths.
+    static constexpr int kWeights[26] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3,  6, 35, 20,
+                                         56, 56, 17, 4,  49,  56, 71, 31, 10, 18, 3, 18, 2};
+    constexpr int kBlankWeight = 166;
+    double sum = kBlankWeight * fm.horizontalAdvance(QLatin1Char(' '));
+    for (int i = 0; i < 26; ++i)
+        sum += kWeights[i] * fm.horizontalAdvance(QLatin1Char(char('a' + i)));
+    return sum / 1000;
+}
+
 TextMetrics textMetricsCm(const QFontMetricsF& fm, double dotsPerInch) {
     const double cm = 2.54 / dotsPerInch;
-    return {(fm.ascent() + fm.descent()) * cm, fm.ascent() * cm, fm.averageCharWidth() * cm};
+    return {(fm.ascent() + fm.descent()) * cm, fm.ascent() * cm, weightedAverageCharWidth(fm) * cm};
 }
 
 ResolutionMetrics::ResolutionMetrics(int dotsPerInch)

@@ -37,6 +37,10 @@ private:
     std::unique_ptr<QFontMetricsF> m_cached;
 };
 
+// The average character width of a font: the lower-case letters and the
+// blank, each by how often it occurs in English text.
+double weightedAverageCharWidth(const QFontMetricsF& fm);
+
 // TextMetrics of fm, measured at dotsPerInch, in centimetres.
 TextMetrics textMetricsCm(const QFontMetricsF& fm, double dotsPerInch);
 

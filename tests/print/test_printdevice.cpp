@@ -24,7 +24,10 @@ private slots:
         // Arial 12: a line is a little under half a centimetre.
         const TextMetrics m = metricsOf({QStringLiteral("Arial"), 12, false});
         QVERIFY2(m.lineHeight > 0.45 && m.lineHeight < 0.50, qPrintable(QString::number(m.lineHeight)));
-        QVERIFY(m.averageCharWidth > 0.1 && m.averageCharWidth < 0.3);
+        // Print zones as wide as Arial's: its average character is 904/2048 em.
+        const double arialAverage = 904.0 / 2048 * 12 / 72 * 2.54;
+        QVERIFY2(qAbs(m.averageCharWidth - arialAverage) < 0.01 * arialAverage,
+                 qPrintable(QString::number(m.averageCharWidth / arialAverage)));
     }
 
     void setPrinterFontStepsInOrder_data() {
