@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev sqlite3
-          fonts-liberation fontconfig)
+          fonts-liberation fontconfig libcups2-dev cups printer-driver-cups-pdf poppler-utils)
 
 missing=()
 for p in "${packages[@]}"; do

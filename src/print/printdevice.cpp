@@ -203,8 +203,8 @@ void PrintDevice::EndDoc() {
 }
 
 void PrintDevice::abortDoc() {
-    if (!m_documentOpen)
-        return;
+    // Also with no document open: a job prepared and never begun (a file
+    // opened for it) is given up too.
     m_documentOpen = false;
     m_pageOpen = false;
     m_x = 0;

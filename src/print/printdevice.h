@@ -126,8 +126,8 @@ public:
     void printEmptyLine() { printLine(PrintLine()); }
     void NewPage();
     void EndDoc();
-    // Discards an open document without handing it on; nothing when none
-    // is open. Never raises.
+    // Discards an open document (and a prepared job) without handing it
+    // on. Never raises.
     void abortDoc();
     bool documentOpen() const { return m_documentOpen; }
 
@@ -151,6 +151,7 @@ protected:
     virtual void drawText(double x, double y, const QString& text, const PrintFont& font,
                           double maxWidth) = 0;
     virtual void endDocument() = 0;
+    // Also called when no document is open; must not raise.
     virtual void abortDocument() = 0;
 
     // For a device's constructor: the paper it starts with (0 for the

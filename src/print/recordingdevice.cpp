@@ -61,7 +61,7 @@ void RecordingDevice::endDocument() {
 }
 
 void RecordingDevice::abortDocument() {
-    if (!documents.isEmpty())
+    if (!documents.isEmpty() && !documents.last().ended)
         documents.last().aborted = true;
 }
 
