@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace tolva::print {
 
@@ -35,11 +36,10 @@ void PrnBestReferal(PrintDevice& device, const QString& databasePath);
 // a page.
 void PrintList(PrintDevice& device, const QString& databasePath, const QString& group);
 
-// The menu command "Print Summary of this person": PrintMe for the person
-// shown, whose ID is person[ID]; with no person shown (an empty or
-// unreadable ID) it says "There is no person to print." and prints nothing.
-// Returns whether PrintMe ran.
-bool printSummaryOf(PrintDevice& device, const QString& databasePath, const QStringList& person);
+// The ID of the person to summarise, from person[ID] (IDtxt). With no
+// person shown (an empty or unreadable ID) says "There is no person to
+// print." and gives nullopt: the summary prints nothing then.
+std::optional<qint32> personToPrint(const QStringList& person);
 
 // The query of the summary's list for the person with ID who.
 QString summaryListSql(qint32 who);

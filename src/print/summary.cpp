@@ -90,15 +90,14 @@ void PrintMe(PrintDevice& device, const QString& databasePath, qint32 who, const
     }
 }
 
-bool printSummaryOf(PrintDevice& device, const QString& databasePath, const QStringList& person) {
+std::optional<qint32> personToPrint(const QStringList& person) {
     bool ok = false;
     const qint32 who = box(person, Field::ID).trimmed().toInt(&ok);
     if (!ok) {
         prompter().message(QStringLiteral("There is no person to print."));
-        return false;
+        return std::nullopt;
     }
-    PrintMe(device, databasePath, who, person);
-    return true;
+    return who;
 }
 
 } // namespace tolva::print

@@ -146,14 +146,13 @@ private slots:
     }
     void noPersonShownPrintsNothing() {
         QFETCH(QString, idText);
-        test::PeopleFixture f;
         ScriptedPrompter answers;
-        RecordingDevice d;
         QStringList boxes = ann(0);
         boxes[Field::ID] = idText;
-        QVERIFY(!printSummaryOf(d, f.databasePath(), boxes));
+        QCOMPARE(personToPrint(boxes), std::nullopt);
         QCOMPARE(answers.messages, QStringList{"There is no person to print."});
-        QVERIFY(d.documents.isEmpty());
+        boxes[Field::ID] = QStringLiteral("12");
+        QCOMPARE(personToPrint(boxes), std::optional<qint32>(12));
     }
 
     void longNotesFlowOntoAnotherPage() {
