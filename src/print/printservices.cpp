@@ -53,7 +53,8 @@ bool runPrintout(PrintDevice& device, const QString& dataFolder, const std::func
         printout();
         // A printout always ends its document; one that did not (an error
         // of its own) must not leave it open for the next.
-        device.abortDoc();
+        if (device.documentOpen())
+            device.abortDoc();
         device.finishJob();
         return true;
     } catch (const Error& e) {

@@ -54,7 +54,10 @@ bool PageRenderer::beginPage(const QPageLayout& layout) {
         m_device.setPageLayout(layout);
         return m_painter.begin(&m_device);
     }
-    m_device.setPageLayout(layout);
+    // A printer (the preview's) takes no new layout while it prints; its
+    // pages keep the first one's, which is all a printout asks for.
+    if (!(m_device.pageLayout() == layout) && m_painter.device()->devType() != QInternal::Printer)
+        m_device.setPageLayout(layout);
     return m_device.newPage();
 }
 

@@ -230,9 +230,17 @@ void QtPrintDevice::endDocument() {
         const bool drawn = m_renderer->end();
         m_renderer.reset();
         m_writer.reset();
-        // The file replaces an old one only when every byte of it was written.
-        const bool ok = drawn && m_file->commit();
-        const QString reason = m_file->errorString();
+        // The file replaces an old one only when every byte of it was written:
+        // a short write (a full disk) shows in the file's error even where
+        // the commit would go ahead.
+        const bool written = drawn && m_file->flush() && m_file->error() == QFileDevice::NoError;
+        // The PDF writer gives no reason of its own for a short write.
+        QString reason = QStringLiteral("not all of it could be written; is the disk full?");
+        if (!written)
+            m_file->cancelWriting();
+        const bool ok = written && m_file->commit();
+        if (written && !ok)
+            reason = m_file->errorString();
         m_file.reset();
         if (!ok)
             fail(QStringLiteral("the file could not be written (%1)").arg(reason));
