@@ -28,7 +28,10 @@ what="${1:-run}"
 shift || true
 case "$what" in
     run)   exec build/tolva "$@" ;;
-    test)  cd build && exec ctest --output-on-failure -j "$jobs" "$@" ;;
+    test)  # The printing tests send one job to a PDF printer queue of the
+           # local CUPS scheduler; the script starts it when none runs.
+           tools/pdf-printer-queue.sh >/dev/null || echo "build.sh: no PDF printer queue; the printer test will say why" >&2
+           cd build && exec ctest --output-on-failure -j "$jobs" "$@" ;;
     bench) exec build/tolva-bench "$@" ;;
     build) ;;
     *) echo "usage: $0 run|test|bench|build" >&2; exit 2 ;;

@@ -223,7 +223,7 @@ void QtPrintDevice::endDocument() {
         spool->close();
         if (QPrinterInfo::printerInfo(m_printer.printerName()).isNull())
             fail(QStringLiteral("the printer is no longer installed"));
-        submitPdfJob(m_printer.printerName(), spool->fileName(), kProgramTitle);
+        m_lastJob = submitPdfJob(m_printer.printerName(), spool->fileName(), kProgramTitle);
         return;
     }
     case Destination::PdfFile: {

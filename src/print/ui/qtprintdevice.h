@@ -56,6 +56,8 @@ public:
     Destination destination() const { return m_destination; }
     // The file the last PDF-file printout wrote (or was about to).
     QString pdfFileName() const { return m_pdfFile; }
+    // The printing service's number of the last job handed to a printer.
+    int lastJobId() const { return m_lastJob; }
 
     // The preview calls this with its dialog before it runs it (tests close
     // it from here); unset, the dialog simply runs.
@@ -87,6 +89,7 @@ private:
     QPageLayout m_printerDefault; // the current printer's own page and margins
     QIODevice* m_stream = nullptr;
     QString m_pdfFile;
+    int m_lastJob = 0;
     std::unique_ptr<ResolutionMetrics> m_metrics;
 
     // The document being made.
