@@ -28,6 +28,8 @@ constexpr KnownFigure kFigures[] = {
     {"keyword_window", "the main window's keyword filter"},
     {"jump", "the main window's letter jump"},
     {"find", "the find window"},
+    {"labels_10k", "the printouts"},
+    {"report_100k", "the printouts"},
 };
 
 // The offscreen platform's notes (no raise(), no runtime folder) would only

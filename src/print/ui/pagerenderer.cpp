@@ -67,6 +67,7 @@ void PageRenderer::useFont(const PrintFont& font) {
     const QFont f = qtFont(font);
     m_painter.setFont(f);
     m_metrics = std::make_unique<QFontMetricsF>(f, &m_device);
+    m_latin1Advance.fill(-1);
     m_font = font;
     m_hasFont = true;
 }
@@ -75,7 +76,7 @@ void PageRenderer::drawText(double x, double y, const QString& text, const Print
     useFont(font);
     const QPointF at(x * m_dotsPerCm, y * m_dotsPerCm + m_metrics->ascent());
     const double room = maxWidth * m_dotsPerCm;
-    if (m_metrics->horizontalAdvance(text) <= room) {
+    if (surelyFits(text, room) || m_metrics->horizontalAdvance(text) <= room) {
         m_painter.drawText(at, text);
         return;
     }
@@ -84,6 +85,23 @@ void PageRenderer::drawText(double x, double y, const QString& text, const Print
     m_painter.setClipRect(QRectF(at.x(), 0, room, m_device.height()));
     m_painter.drawText(at, text);
     m_painter.restore();
+}
+
+// Measuring a text shapes it a second time, which costs as much as drawing
+// it. Printouts are mostly Latin-1, whose letters are measured once each: a
+// text whose letters add up well inside the room fits.
+bool PageRenderer::surelyFits(const QString& text, double room) {
+    double width = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u > 0xff)
+            return false;
+        double& advance = m_latin1Advance[u];
+        if (advance < 0)
+            advance = m_metrics->horizontalAdvance(c);
+        width += advance;
+    }
+    return width * 1.05 < room;
 }
 
 bool PageRenderer::end() {

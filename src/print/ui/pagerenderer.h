@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPageLayout>
 #include <QPainter>
+#include <array>
 #include <memory>
 
 class QPagedPaintDevice;
@@ -33,6 +34,7 @@ public:
 
 private:
     void useFont(const PrintFont& font);
+    bool surelyFits(const QString& text, double room);
 
     QPagedPaintDevice& m_device;
     double m_dotsPerCm;
@@ -41,6 +43,7 @@ private:
     bool m_hasFont = false;
     PrintFont m_font;
     std::unique_ptr<QFontMetricsF> m_metrics; // of m_font on the device
+    std::array<double, 256> m_latin1Advance;  // of m_font, -1 until measured
 };
 
 // The layout of a page for a paper code and an orientation, with `margins`
