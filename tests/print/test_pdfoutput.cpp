@@ -7,6 +7,8 @@
 #include "support/peoplefixture.h"
 
 #include <QBuffer>
+#include <QImage>
+#include <QProcess>
 
 using namespace tolva;
 using namespace tolva::print;
@@ -146,6 +148,37 @@ private slots:
         QVERIFY(checked > 0);
         for (const QString& m : answers.messages) // nothing but the labels' request to load them
             QCOMPARE(m, QStringLiteral("Load Avery 5160 labels in printer"));
+    }
+
+    void aLongLineIsCutAtTheRightEdge() {
+        QStringList boxes = annBoxes();
+        boxes[Field::NOTES] = QString(200, QLatin1Char('W'));
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        QtPrintDevice device;
+        device.setPdfStream(&pdf);
+        PrintMe(device, m_people->databasePath(), qint32(m_ann), boxes);
+        const QString path = m_out.file(QStringLiteral("cut.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pdf.data());
+        file.close();
+        // One pixel a point: the printable area ends 12 pixels from the right.
+        QProcess render;
+        render.start(QStringLiteral("pdftoppm"), {"-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile",
+                                                  path, m_out.file(QStringLiteral("cut"))});
+        QVERIFY(render.waitForFinished(60000) && render.exitCode() == 0);
+        const QImage page(m_out.file(QStringLiteral("cut.png")));
+        QCOMPARE(page.width(), 612);
+        const auto darkIn = [&](int x0, int x1) {
+            int dark = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = x0; x < x1; ++x)
+                    dark += qGray(page.pixel(x, y)) < 128;
+            return dark;
+        };
+        QVERIFY(darkIn(580, 598) > 0); // the W's run up to the edge
+        QCOMPARE(darkIn(601, 612), 0); // and no further
     }
 };
 
