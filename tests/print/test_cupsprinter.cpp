@@ -1,6 +1,6 @@
 #include "base/scriptedprompter.h"
-#include "pdfprobe.h"
 #include "print/ui/printcommands.h"
+#include "support/pdfprobe.h"
 #include "support/peoplefixture.h"
 #include "support/windowtesting.h"
 

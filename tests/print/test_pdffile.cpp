@@ -1,8 +1,8 @@
 #include "base/scriptedprompter.h"
-#include "pdfprobe.h"
 #include "print/ui/printcommands.h"
 #include "printtesting.h"
 #include "store/filesizelimit.h"
+#include "support/pdfprobe.h"
 #include "support/peoplefixture.h"
 
 #include <QBuffer>

@@ -1,9 +1,9 @@
 #include "base/scriptedprompter.h"
-#include "pdfprobe.h"
 #include "print/printouts.h"
 #include "print/printservices.h"
 #include "print/ui/qtprintdevice.h"
 #include "printtesting.h"
+#include "support/pdfprobe.h"
 #include "support/peoplefixture.h"
 
 #include <QBuffer>
