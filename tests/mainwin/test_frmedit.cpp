@@ -110,8 +110,8 @@ private slots:
 
     void laterCommandsSayTheyAreNotAvailable_data() {
         QTest::addColumn<QString>("item");
-        for (const char* name : {"mimport", "mexport", "mchdef", "mconfig", "prninfo", "mprnenv", "mprefs",
-                                 "mlabs", "mprntele", "mchaddr", "mabout"})
+        // The printing commands are there; their menu items are tested with them.
+        for (const char* name : {"mimport", "mexport", "mconfig", "mchaddr", "mabout"})
             QTest::newRow(name) << name;
     }
     void laterCommandsSayTheyAreNotAvailable() {
