@@ -13,20 +13,23 @@ class PrintCommandsOfApp final : public QObject {
 public:
     explicit PrintCommandsOfApp(App& app) : QObject(&app) {}
     print::PrintCommands commands;
+    bool windowConnected = false;
 };
 
 } // namespace
 
 void definePrintCommands(App& app) {
-    print::PrintCommands& print = (new PrintCommandsOfApp(app))->commands;
+    auto* owned = new PrintCommandsOfApp(app);
+    print::PrintCommands& print = owned->commands;
     CommandSeam& seam = app.commands();
-    seam.define(QStringLiteral("mchdef"), [&app, &print] {
-        print::FrmPrinter& window = print.printerWindow();
-        // Coming back activates the main window, which runs its Activate.
-        QObject::connect(
-            &window, &print::FrmPrinter::chosen, &app, [&app] { app.showMainWindow(); },
-            Qt::UniqueConnection);
-        print.changePrinter(app.mainWindow());
+    seam.define(QStringLiteral("mchdef"), [&app, owned] {
+        if (!owned->windowConnected) {
+            // Coming back activates the main window, which runs its Activate.
+            QObject::connect(&owned->commands.printerWindow(), &print::FrmPrinter::chosen, &app,
+                             [&app] { app.showMainWindow(); });
+            owned->windowConnected = true;
+        }
+        owned->commands.changePrinter(app.mainWindow());
     });
     seam.define(QStringLiteral("prninfo"),
                 [&app, &print] { print.printSummary(app.settings(), app.personFields()); });
