@@ -112,6 +112,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&owner));
     }
 
+    void theKeyboardChoosesToo() {
+        ScriptedPrompter answers;
+        RecordingDevice d;
+        d.printers = {QStringLiteral("Laser"), QStringLiteral("Ink")};
+        QWidget owner;
+        QVERIFY(test::showActive(&owner));
+        FrmPrinter w(d);
+        w.openOver(&owner);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(w.List1(), Qt::Key_Down);
+        QTest::keyClick(w.List1(), Qt::Key_Return);
+        QCOMPARE(d.current, 1);
+        QVERIFY(w.isHidden());
+        QVERIFY(owner.isEnabled());
+    }
+
     void theProgramsWindowOffersPdfAndPreview() {
         ScriptedPrompter answers;
         PrintCommands commands;

@@ -77,6 +77,9 @@ void FrmPrinter::loadLIST() {
         m_list->addItem(m_table.PrinterNames[size_t(i)]);
     for (const Entry& e : m_extras)
         m_list->addItem(e.first);
+    // Arrow keys and Enter choose as well as the mouse.
+    m_list->setCurrentRow(0);
+    m_list->setFocus();
 }
 
 void FrmPrinter::List1_Click(int row) {
