@@ -194,23 +194,23 @@ void PrintDevice::EndDoc() {
     note(QStringLiteral("EndDoc"));
     if (!m_documentOpen)
         return;
-    m_documentOpen = false;
-    m_pageOpen = false;
-    m_x = 0;
-    m_y = 0;
-    m_yPlaced = false;
+    closeDocumentState();
     endDocument();
 }
 
 void PrintDevice::abortDoc() {
     // Also with no document open: a job prepared and never begun (a file
     // opened for it) is given up too.
+    closeDocumentState();
+    abortDocument();
+}
+
+void PrintDevice::closeDocumentState() {
     m_documentOpen = false;
     m_pageOpen = false;
     m_x = 0;
     m_y = 0;
     m_yPlaced = false;
-    abortDocument();
 }
 
 } // namespace tolva::print

@@ -161,6 +161,8 @@ protected:
 private:
     void note(const QString& what);
     void ensurePage();
+    // No document or page open; the position back at the top left.
+    void closeDocumentState();
     const TextMetrics& currentMetrics();
     double toCm(double v) const;
     double fromCm(double v) const;

@@ -1,3 +1,4 @@
+#include "print/printerwindowtesting.h"
 #include "print/ui/frmprinter.h"
 #include "support/mainwindowrig.h"
 #include "support/pdfprobe.h"
@@ -26,10 +27,7 @@ class TestPrintCommands : public QObject {
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowActive(window));
         QVERIFY(!rig.w().isEnabled());
-        const auto items = window->List1()->findItems(entry, Qt::MatchExactly);
-        QCOMPARE(items.size(), 1);
-        QTest::mouseClick(window->List1()->viewport(), Qt::LeftButton, {},
-                          window->List1()->visualItemRect(items.first()).center());
+        QVERIFY(test::clickEntry(*window, entry));
         QVERIFY(window->isHidden());
         QVERIFY(rig.w().isEnabled());
         QVERIFY(QTest::qWaitForWindowActive(rig.application.mainWindow()));

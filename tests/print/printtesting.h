@@ -5,6 +5,7 @@
 
 #include "print/recordingdevice.h"
 #include "store/peopledb.h"
+#include "support/peoplefixture.h"
 
 #include <QStringList>
 #include <QTest>
@@ -21,6 +22,19 @@ inline QStringList shownPerson(std::initializer_list<std::pair<people::Field, QS
     for (const auto& [field, value] : fields)
         boxes[field] = value;
     return boxes;
+}
+
+// n people with last names prefix + "00", "01", ... (in that order in the
+// table) and the same other fields; returns their IDs.
+inline QList<qlonglong> addNumbered(PeopleFixture& f, int n, const QString& prefix,
+                                    const PeopleFixture::Fields& same = {}) {
+    QList<PeopleFixture::Fields> list;
+    for (int i = 0; i < n; ++i) {
+        PeopleFixture::Fields p = same;
+        p[QStringLiteral("LAST_NAME")] = prefix + QStringLiteral("%1").arg(i, 2, 10, QChar('0'));
+        list << p;
+    }
+    return f.addAll(list);
 }
 
 inline bool near(double a, double b, double within = 1e-6) {

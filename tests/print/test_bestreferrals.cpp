@@ -15,12 +15,8 @@ class TestBestReferrals : public QObject {
 
     // n referrers "R nn" with one referral each.
     static void addReferrers(test::PeopleFixture& f, int n) {
-        QList<Fields> referrers;
-        for (int i = 0; i < n; ++i)
-            referrers << Fields{{"LAST_NAME", QStringLiteral("R%1").arg(i, 2, 10, QChar('0'))},
-                                {"FIRST_NAME", "F"},
-                                {"COMPANY", "Co"}};
-        const QList<qlonglong> ids = f.addAll(referrers);
+        const QList<qlonglong> ids =
+            test::addNumbered(f, n, QStringLiteral("R"), {{"FIRST_NAME", "F"}, {"COMPANY", "Co"}});
         QList<Fields> referred;
         for (qlonglong id : ids)
             referred << Fields{{"LAST_NAME", "Client"}, {"REFERRED", id}};

@@ -1,5 +1,6 @@
 #include "base/scriptedprompter.h"
 #include "print/ui/printcommands.h"
+#include "printerwindowtesting.h"
 #include "support/pdfprobe.h"
 #include "support/peoplefixture.h"
 #include "support/windowtesting.h"
@@ -64,10 +65,8 @@ private slots:
         commands.changePrinter(&main);
         FrmPrinter& w = commands.printerWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        const auto found = w.List1()->findItems(m_queue, Qt::MatchExactly);
-        QVERIFY2(!found.isEmpty(), qPrintable(m_queue + QStringLiteral(" is not in the printer window")));
-        const QRect r = w.List1()->visualItemRect(found.first());
-        QTest::mouseClick(w.List1()->viewport(), Qt::LeftButton, {}, r.center());
+        QVERIFY2(test::clickEntry(w, m_queue),
+                 qPrintable(m_queue + QStringLiteral(" is not in the printer window")));
         QCOMPARE(prompter.beeps, 1);
         QCOMPARE(commands.device().currentPrinterName(), m_queue);
 

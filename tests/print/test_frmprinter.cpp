@@ -2,6 +2,7 @@
 #include "print/recordingdevice.h"
 #include "print/ui/frmprinter.h"
 #include "print/ui/printcommands.h"
+#include "printerwindowtesting.h"
 #include "support/windowtesting.h"
 
 #include <QLabel>
@@ -14,12 +15,6 @@ using namespace tolva::print;
 // The printer window, shown offscreen and clicked as a user clicks it.
 class TestFrmPrinter : public QObject {
     Q_OBJECT
-
-    static void clickRow(FrmPrinter& w, int row) {
-        QListWidget* list = w.List1();
-        const QRect r = list->visualItemRect(list->item(row));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
-    }
 
 private slots:
     void looksAsDesigned() {
@@ -58,7 +53,7 @@ private slots:
         // Closing is refused: only a name leaves the window.
         QVERIFY(!w.close());
         QVERIFY(w.isVisible());
-        clickRow(w, 0);
+        test::clickRow(w, 0);
         QVERIFY(w.isHidden());
         QVERIFY(owner.isEnabled());
         QVERIFY(QTest::qWaitForWindowActive(&owner));
@@ -101,7 +96,7 @@ private slots:
         w.openOver(&owner);
         QVERIFY(QTest::qWaitForWindowActive(&w));
         d.printers = atClick;
-        clickRow(w, row);
+        test::clickRow(w, row);
         QCOMPARE(d.current, current);
         QCOMPARE(answers.beeps, beeps);
         QCOMPARE(answers.messages, messages);
@@ -140,12 +135,12 @@ private slots:
         QCOMPARE(w.List1()->count(), installed.size() + 2);
         QCOMPARE(w.List1()->item(installed.size())->text(), QStringLiteral("PDF file"));
         QCOMPARE(w.List1()->item(installed.size() + 1)->text(), QStringLiteral("Preview on screen"));
-        clickRow(w, int(installed.size()));
+        test::clickRow(w, int(installed.size()));
         QCOMPARE(commands.device().destination(), QtPrintDevice::Destination::PdfFile);
         QVERIFY(QTest::qWaitForWindowActive(&main));
         commands.changePrinter(&main);
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        clickRow(w, int(installed.size()) + 1);
+        test::clickRow(w, int(installed.size()) + 1);
         QCOMPARE(commands.device().destination(), QtPrintDevice::Destination::Preview);
         QVERIFY(main.isEnabled());
     }

@@ -11,17 +11,13 @@ class TestLabels : public QObject {
     Q_OBJECT
 
     static void addNumbered(test::PeopleFixture& f, int n) {
-        QList<test::PeopleFixture::Fields> list;
-        for (int i = 0; i < n; ++i)
-            list << test::PeopleFixture::Fields{
-                {"LAST_NAME", QStringLiteral("L%1").arg(i, 2, 10, QChar('0'))},
-                {"FIRST_NAME", "F"},
-                {"COMPANY", "C"},
-                {"ADDR", "A"},
-                {"CITY", "Town"},
-                {"STATE", "ST"},
-                {"ZIP", "12345"}};
-        f.addAll(list);
+        test::addNumbered(f, n, QStringLiteral("L"),
+                          {{"FIRST_NAME", "F"},
+                           {"COMPANY", "C"},
+                           {"ADDR", "A"},
+                           {"CITY", "Town"},
+                           {"STATE", "ST"},
+                           {"ZIP", "12345"}});
     }
 
 private slots:

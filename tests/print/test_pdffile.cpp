@@ -28,11 +28,7 @@ class TestPdfFile : public QObject {
         return s;
     }
     static void addPeople(test::PeopleFixture& f, int n) {
-        QList<test::PeopleFixture::Fields> list;
-        for (int i = 0; i < n; ++i)
-            list << test::PeopleFixture::Fields{{"LAST_NAME", QStringLiteral("P%1").arg(i)},
-                                                {"PHONE", "555-0100"}};
-        f.addAll(list);
+        test::addNumbered(f, n, QStringLiteral("P"), {{"PHONE", "555-0100"}});
     }
     // Files in folder other than the people database.
     static QStringList otherFiles(const QString& folder) {
@@ -82,7 +78,7 @@ private slots:
         QCOMPARE(otherFiles(f.folder()), QStringList{written});
         const auto pages = test::readPdf(f.folder() + QLatin1Char('/') + written);
         QCOMPARE(pages.size(), 1);
-        QVERIFY(pages[0].texts().contains(QStringLiteral("P2")));
+        QVERIFY(pages[0].texts().contains(QStringLiteral("P02")));
     }
 
     void aFileThatCannotBeFinishedLeavesTheOldOne_data() {

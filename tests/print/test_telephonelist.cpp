@@ -13,16 +13,13 @@ class TestTelephoneList : public QObject {
     using Fields = test::PeopleFixture::Fields;
 
     static void addNumbered(test::PeopleFixture& f, int n) {
-        QList<Fields> list;
-        for (int i = 0; i < n; ++i)
-            list << Fields{{"LAST_NAME", QStringLiteral("L%1").arg(i, 2, 10, QChar('0'))},
-                           {"FIRST_NAME", "F"},
+        test::addNumbered(f, n, QStringLiteral("L"),
+                          {{"FIRST_NAME", "F"},
                            {"COMPANY", "Co"},
                            {"PHONE", "555-0001"},
                            {"FAX_PHONE", "555-0002"},
                            {"HOME_PHONE", "555-0003"},
-                           {"E_MAIL", "a@b.c"}};
-        f.addAll(list);
+                           {"E_MAIL", "a@b.c"}});
     }
 
 private slots:

@@ -154,8 +154,12 @@ void QtPrintDevice::beginDocument() {
     m_renderer.reset();
     m_writer.reset();
     m_spool.reset();
+    QIODevice* out = nullptr;
     switch (m_destination) {
-    case Destination::Printer: {
+    case Destination::Preview:
+        m_preview = RecordedDocument();
+        return;
+    case Destination::Printer:
         if (m_printer.isNull())
             fail(QStringLiteral("no printer is installed"));
         if (QPrinterInfo::printerInfo(m_printer.printerName()).isNull())
@@ -166,26 +170,19 @@ void QtPrintDevice::beginDocument() {
             std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tolva-job-XXXXXX.pdf"));
         if (!m_spool->open())
             fail(QStringLiteral("no room for the print job (%1)").arg(m_spool->errorString()));
-        m_writer = pdfWriterOn(m_spool.get());
-        m_renderer = std::make_unique<PageRenderer>(*m_writer, kDotsPerInch);
+        out = m_spool.get();
         break;
-    }
     case Destination::PdfFile:
-        if (!m_file)
-            fail(QStringLiteral("no file name was given"));
-        m_writer = pdfWriterOn(m_file.get());
-        m_renderer = std::make_unique<PageRenderer>(*m_writer, kDotsPerInch);
+        out = m_file.get();
         break;
     case Destination::PdfStream:
-        if (!m_stream)
-            fail(QStringLiteral("nowhere to write the PDF"));
-        m_writer = pdfWriterOn(m_stream);
-        m_renderer = std::make_unique<PageRenderer>(*m_writer, kDotsPerInch);
-        break;
-    case Destination::Preview:
-        m_preview = RecordedDocument();
+        out = m_stream;
         break;
     }
+    if (!out)
+        fail(QStringLiteral("no file to write the PDF to"));
+    m_writer = pdfWriterOn(out);
+    m_renderer = std::make_unique<PageRenderer>(*m_writer, kDotsPerInch);
 }
 
 void QtPrintDevice::beginPage(int paperCode, int orientation) {
