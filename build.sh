@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one step, on a fresh Debian 12 machine or an old one.
 #   ./build.sh run     install what is missing, build, start the program
-#   ./build.sh test    install what is missing, build, run every test
+#   ./build.sh test    install what is missing, build, check the install and the .deb, run every test
 #   ./build.sh bench   install what is missing, build, run the benchmark (args pass on)
+#   ./build.sh build   install what is missing, build
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev sqlite3
-          fonts-liberation fontconfig libcups2-dev cups printer-driver-cups-pdf poppler-utils)
+          fonts-liberation fontconfig
+          desktop-file-utils appstream file  # the packaging check
+          libcups2-dev cups printer-driver-cups-pdf poppler-utils)  # printing and its checks
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,7 +31,8 @@ what="${1:-run}"
 shift || true
 case "$what" in
     run)   exec build/tolva "$@" ;;
-    test)  # The printing tests send one job to a PDF printer queue of the
+    test)  packaging/check-package.sh build
+           # The printing tests send one job to a PDF printer queue of the
            # local CUPS scheduler; the script starts it when none runs.
            tools/pdf-printer-queue.sh >/dev/null || echo "build.sh: no PDF printer queue; the printer test will say why" >&2
            cd build && exec ctest --output-on-failure -j "$jobs" "$@" ;;

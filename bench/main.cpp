@@ -21,6 +21,7 @@ struct KnownFigure {
 constexpr KnownFigure kFigures[] = {
     {"keyword", "the engine layer and the people database"},
     {"check_compact", "the engine layer and the people database"},
+    {"translate_having", "the engine layer"},
     {"open_1m", "the engine layer and the people database"},
     {"startup", "the splash window's start-up"},
     {"move", "the main window"},

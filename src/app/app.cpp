@@ -17,6 +17,7 @@ App::App(AppState& state) : m_state(state) {
 App::~App() {
     // The find window goes first: closing it would show the main window.
     m_find.reset();
+    m_configure.reset();
     m_splash.reset();
     m_edit.reset();
 }
@@ -72,6 +73,15 @@ void App::loadFindWindow() {
     m_find = std::make_unique<FrmFind>(m_state);
     connect(m_find.get(), &FrmFind::returnToMainWindow, this, &App::showMainWindow);
     connect(m_find.get(), &FrmFind::unloaded, this, &App::findWindowUnloaded);
+}
+
+void App::setConfigureWindowLoader(std::function<std::unique_ptr<QWidget>()> load) {
+    m_loadConfigure = std::move(load);
+}
+
+void App::loadConfigureWindow() {
+    if (m_loadConfigure && !m_configure)
+        m_configure = m_loadConfigure();
 }
 
 void App::findWindowUnloaded() {

@@ -11,9 +11,9 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QWidget>
+#include <functional>
 #include <memory>
-
-class QWidget;
 
 namespace tolva {
 
@@ -92,6 +92,13 @@ public:
     // shown (loaded first), the main window hidden.
     void openFindWindow();
 
+    // The configure window comes from the configuration's wiring: load
+    // builds it hidden. The start-up runs it after the find window
+    // (loadConfigureWindow), and the App owns the window from then on.
+    void setConfigureWindowLoader(std::function<std::unique_ptr<QWidget>()> load);
+    void loadConfigureWindow() override;
+    QWidget* frmflags() const { return m_configure.get(); }
+
 private:
     void defineWindowCommands();
     void findWindowUnloaded();
@@ -99,6 +106,8 @@ private:
     AppState& m_state;
     std::unique_ptr<FrmEdit> m_edit;
     std::unique_ptr<FrmFind> m_find;
+    std::function<std::unique_ptr<QWidget>()> m_loadConfigure;
+    std::unique_ptr<QWidget> m_configure;
     std::unique_ptr<SplashWindow> m_splash;
 };
 

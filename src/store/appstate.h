@@ -14,7 +14,8 @@ namespace tolva {
 // through its signals and the command seam below.
 struct AppState {
     Settings settings;
-    QString programFolder;
+    QString programFolder;     // holds tolva.ini: the program's own folder for a portable copy
+    QString defaultDataFolder; // the first run's DataFolder; empty: programFolder
 
     int PendingFindId = -1;  // ID the find window chose, -1 for none
     QString PendingFindText; // what was typed there when it chose

@@ -160,6 +160,38 @@ private slots:
         QCOMPARE(prompter.waitDepth, 0);
     }
 
+    // The configuration's wiring hands the start-up its window; the App
+    // keeps it, hidden, for the run.
+    void startupLoadsTheConfigureWindowItIsGiven() {
+        StartInFolder start{"Pat Owner", "", "", ""};
+        auto& [folder, prompter, run, splash] = start;
+        run.application.setConfigureWindowLoader([] {
+            auto window = std::make_unique<QWidget>();
+            window->setObjectName("frmflags");
+            return window;
+        });
+        QVERIFY(waitForStartup(splash));
+        QVERIFY(run.application.frmflags());
+        QVERIFY(run.application.frmflags()->isHidden());
+        QVERIFY(run.application.frmEdit()->isVisible());
+    }
+
+    // An installed copy keeps tolva.ini in one folder and makes another the
+    // first data folder: the people must land there, not beside the settings.
+    void firstRunOfAnInstalledCopyBuildsTheDatabaseInItsDataFolder() {
+        StartInFolder start{"Pat Owner", "", "", ""};
+        auto& [settingsFolder, prompter, run, splash] = start;
+        test::TempFolder dataFolder;
+        run.app.defaultDataFolder = dataFolder.path();
+        QVERIFY(waitForStartup(splash));
+        QVERIFY(!run.app.endRequested);
+        QCOMPARE(run.app.settings.dataFolder, dataFolder.path());
+        QVERIFY(QFile::exists(settingsFolder.file("tolva.ini")));
+        QVERIFY(QFile::exists(dataFolder.file("roster.mdb")));
+        QVERIFY(QFile::exists(dataFolder.file("rostback.mdb")));
+        QVERIFY(!QFile::exists(settingsFolder.file("roster.mdb")));
+    }
+
     void emptySettingsFileEndsTheProgram() {
         StartInFolder start;
         auto& [folder, prompter, run, splash] = start;

@@ -3,6 +3,7 @@
 #include "store/engine/database.h"
 #include "store/engine/dbfile.h"
 #include "store/engine/tablesalvage.h"
+#include "store/engine/transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -126,7 +127,7 @@ void Database::repair(const QString& path) {
     RemoveUnlessKept cleanup(rebuilt);
     {
         Connection target(rebuilt, Connection::Mode::Create);
-        target.exec(QStringLiteral("BEGIN"));
+        Transaction copy(target);
         std::vector<QString> tables;
         for (const SchemaEntry& e : schema)
             if (e.type == QLatin1String("table") &&
@@ -149,7 +150,7 @@ void Database::repair(const QString& path) {
                     // A view or trigger that no longer fits is dropped, not the data.
                 }
             }
-        target.exec(QStringLiteral("COMMIT"));
+        copy.commit();
         const QVariant check = target.scalar(QStringLiteral("PRAGMA quick_check"));
         if (check.toString() != QLatin1String("ok"))
             throw Error(

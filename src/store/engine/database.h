@@ -2,6 +2,7 @@
 
 #include "store/engine/recordset.h"
 #include "store/engine/schema.h"
+#include "store/engine/transaction.h"
 
 #include <QString>
 #include <QStringList>
@@ -61,7 +62,8 @@ public:
     bool isOpen() const;
 
     // Transactions of the connection (the default workspace). commitTrans
-    // rolls back and raises when the commit fails.
+    // rolls back and raises when the commit fails. Code that must undo its
+    // work when it fails holds a Transaction (transaction.h) instead.
     void beginTrans();
     void commitTrans();
     void rollback();
@@ -108,21 +110,6 @@ private:
     // outlive the sqlite3 handle; close() still ends the session at once.
     std::shared_ptr<Connection> m_conn;
     friend class QueryDef;
-};
-
-// Rolls the transaction it began back unless commit() was called; for code
-// whose updates must land together or not at all.
-class Transaction {
-public:
-    explicit Transaction(Database& db) : m_db(db) { m_db.beginTrans(); }
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void commit();
-
-private:
-    Database& m_db;
-    bool m_done = false;
 };
 
 // A stored or temporary query: its text, its parameters, and record sets

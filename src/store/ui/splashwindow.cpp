@@ -178,6 +178,7 @@ void SplashWindow::runStartup() {
     paintBeforeStartup();
     StartupSequence sequence(m_app.programFolder,
                              {[this](int per) { RefBar(per); }, [] { QCoreApplication::processEvents(); }});
+    sequence.setDefaultDataFolder(m_app.defaultDataFolder);
     std::optional<Settings> settings = sequence.run();
     if (!settings) {
         closeBySequence();
