@@ -146,9 +146,25 @@ void labels10kFigure(const FigureContext& ctx) {
     const auto lines = labelLines(data.database());
     const Comparison c = compare(ctx.runs, Work{[&] { printLabelsTo(data.database(), ours); }},
                                  Work{[&] { drawLabels(lines, bare); }});
+    // The part of the difference that is reading the group: TolvaIT through
+    // the engine against the plain read of the baseline's text.
+    const Comparison reading = compare(ctx.runs, Work{[&] {
+                                           auto database = db::Database::open(data.database(), false, true);
+                                           db::QueryDef q = database->queryDef(QStringLiteral("TolvaIT"));
+                                           q.setParameter(0, QStringLiteral("*"));
+                                           auto rs =
+                                               q.openRecordset(db::RecordsetType::Snapshot, db::kForwardOnly);
+                                           for (; !rs->eof(); rs->moveNext())
+                                               for (int f : {5, 2, 3, 6, 7, 8, 9})
+                                                   (void)rs->value(f);
+                                       }},
+                                       Work{[&] { (void)labelLines(data.database()); }});
     expectNoMessages(QStringLiteral("labels_10k"));
     checkPages(ours, QStringLiteral("labels_10k"));
     reportRatio(QStringLiteral("labels_10k"), c, QStringLiteral("<= 1.15"));
+    reportDetail(QStringLiteral("reading the group alone: TolvaIT through the engine %1, raw SQLite %2 "
+                                "(the baseline reads before it is timed)")
+                     .arg(formatMs(reading.ours), formatMs(reading.baseline)));
     reportDetail(
         QStringLiteral("%1 labels, %2 sheets; PDF %3 ours, %4 bare")
             .arg(lines.size())
