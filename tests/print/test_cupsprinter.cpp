@@ -103,6 +103,30 @@ private slots:
             QVERIFY2(qAbs(page.width - sheet.width()) < 1 && qAbs(page.height - sheet.height()) < 1,
                      qPrintable(QStringLiteral("%1 x %2").arg(page.width).arg(page.height)));
     }
+
+    void aPrinterRemovedAfterItWasChosenGetsNothing() {
+        // A queue of its own, chosen and then removed before the printout.
+        const QString script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+                               QStringLiteral("/../../tools/pdf-printer-queue.sh");
+        const QString queue = QStringLiteral("Tolva_PDF_removed");
+        QCOMPARE(QProcess::execute(QStringLiteral("bash"), {script, queue}), 0);
+        test::PeopleFixture f;
+        f.add(QStringLiteral("Caller"));
+        ScriptedPrompter prompter;
+        PrintCommands commands;
+        const int index = int(commands.device().installedPrinters().indexOf(queue));
+        QVERIFY(index >= 0);
+        QVERIFY(commands.device().makeCurrent(index));
+        QCOMPARE(QProcess::execute(QStringLiteral("lpadmin"), {"-x", queue}), 0);
+        Settings settings;
+        settings.dataFolder = f.folder();
+        commands.printTelephoneList(settings, QStringLiteral("*"));
+        QCOMPARE(prompter.messages,
+                 QStringList{QStringLiteral("The printout could not be printed\r") + queue +
+                             QStringLiteral(": the printer is no longer installed")});
+        QCOMPARE(prompter.waitDepth, 0);
+        QCOMPARE(commands.device().lastJobId(), 0);
+    }
 };
 
 QTEST_MAIN(TestCupsPrinter)
