@@ -90,11 +90,36 @@ private slots:
         QVERIFY(w.font().bold());
         QVERIFY(!w.hlp()->font().bold());
         QVERIFY(!w.IDtxt()->isVisibleTo(&w));
-        QCOMPARE(w.Text(12)->maxLength(), 50);
         QCOMPARE(w.palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
         QCOMPARE(w.Jmp(0)->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
         for (int n = 1; n <= 6; ++n)
             QVERIFY2(!w.Picture(n)->pixmap().isNull(), qPrintable(QString("Picture%1").arg(n)));
+    }
+
+    // The title box has no rule that cuts it on leaving, so it takes no more
+    // than its field holds: 50 characters, counted as the field counts them.
+    void titleBoxKeepsFiftyCharacters_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        const QString fifty(50, 'x');
+        const QString emoji = QString::fromUtf8("\U0001F600");
+        QTest::newRow("fifty letters") << fifty << fifty;
+        QTest::newRow("fifty-one letters") << fifty + "y" << fifty;
+        QTest::newRow("fifty emoji") << emoji.repeated(50) << emoji.repeated(50);
+        QTest::newRow("fifty-one emoji") << emoji.repeated(51) << emoji.repeated(50);
+        QTest::newRow("49 letters then an emoji")
+            << QString(49, 'x') + emoji + emoji << QString(49, 'x') + emoji;
+    }
+    void titleBoxKeepsFiftyCharacters() {
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        MainWindowRig s;
+        FrmEdit& w = s.load();
+        w.Text(12)->clear();
+        w.Text(12)->insert(pasted);
+        QCOMPARE(w.Text(12)->text(), kept);
+        QTest::keyClicks(w.Text(12), "z");
+        QCOMPARE(w.Text(12)->text(), kept);
     }
 
     void menusInOrder() {

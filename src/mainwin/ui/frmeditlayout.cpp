@@ -3,6 +3,7 @@
 #include "mainwin/ui/frmeditlayout.h"
 #include "editing/ui/referralbox.h"
 #include "mainwin/ui/boundboxes.h"
+#include "mainwin/ui/characterlimit.h"
 #include "mainwin/ui/frmedit.h"
 #include "mainwin/ui/picturebutton.h"
 #include "store/personfields.h"
@@ -110,7 +111,8 @@ void FrmEdit::buildControls() {
     }
     // A title longer than its field would be refused when the row is
     // written, and the title box has no rule that cuts it on leaving.
-    m_text[boxNumber(people::TITLE)]->setMaxLength(people::personField(people::TITLE).width);
+    QLineEdit* title = m_text[boxNumber(people::TITLE)];
+    title->setValidator(new CharacterLimit(people::personField(people::TITLE).width, title));
 
     m_dbCombo1 = new ReferralBox(area);
     m_dbCombo1->setObjectName(QStringLiteral("DBCombo1"));

@@ -103,7 +103,14 @@ void Database::compact(const QString& source, const QString& destination) {
     cleanup.keep();
 }
 
-void Database::repair(const QString& path) {
+const RepairReport::Table* RepairReport::table(const QString& name) const {
+    for (const Table& t : tables)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+RepairReport Database::repair(const QString& path) {
     checkDatabaseFile(path);
     ConnectionPtr source;
     std::vector<SchemaEntry> schema;
@@ -125,6 +132,7 @@ void Database::repair(const QString& path) {
     QFile::remove(rebuilt);
     QFile::remove(rebuilt + QStringLiteral("-journal"));
     RemoveUnlessKept cleanup(rebuilt);
+    RepairReport report;
     {
         Connection target(rebuilt, Connection::Mode::Create);
         Transaction copy(target);
@@ -139,8 +147,10 @@ void Database::repair(const QString& path) {
             if (e.type == QLatin1String("index") &&
                 !e.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
                 target.exec(e.sql);
-        for (const QString& table : tables)
-            salvageTable(*source, target, table);
+        for (const QString& table : tables) {
+            const TableSalvage kept = salvageTable(*source, target, table);
+            report.tables.push_back({table, kept.rowsCopied, kept.complete()});
+        }
         copyCounters(*source, target);
         for (const SchemaEntry& e : schema)
             if (e.type == QLatin1String("view") || e.type == QLatin1String("trigger")) {
@@ -166,6 +176,7 @@ void Database::repair(const QString& path) {
         throw Error(Error::Code::Io,
                     QStringLiteral("Cannot put the repaired copy in place of '%1'.").arg(path));
     cleanup.keep();
+    return report;
 }
 
 } // namespace tolva::db

@@ -17,6 +17,11 @@ Error sqliteError(int rc, const QString& message) {
     case SQLITE_FULL:
     case SQLITE_CANTOPEN:
         return Error(Error::Code::Io, message);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Error(Error::Code::Busy, message);
+    case SQLITE_READONLY:
+        return Error(Error::Code::ReadOnly, message);
     default:
         return Error(Error::Code::Engine, message);
     }

@@ -12,7 +12,9 @@ struct sqlite3_stmt;
 namespace tolva::db {
 
 // An error from SQLite as the program's one error type. Damaged files become
-// NotADatabase, I/O failures Io, a malformed LIKE pattern BadPattern.
+// NotADatabase, I/O failures Io, a file another connection holds locked
+// Busy, a write refused for want of permission ReadOnly, a malformed LIKE
+// pattern BadPattern.
 Error sqliteError(int rc, const QString& message);
 Error sqliteError(sqlite3* db, int rc);
 

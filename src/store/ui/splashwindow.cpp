@@ -180,6 +180,7 @@ void SplashWindow::runStartup() {
                              {[this](int per) { RefBar(per); }, [] { QCoreApplication::processEvents(); }});
     sequence.setDefaultDataFolder(m_app.defaultDataFolder);
     std::optional<Settings> settings = sequence.run();
+    m_folderLock = sequence.takeFolderLock();
     if (!settings) {
         closeBySequence();
         m_app.endProgram();
