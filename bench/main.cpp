@@ -29,6 +29,7 @@ constexpr KnownFigure kFigures[] = {
     {"keyword_window", "the main window's keyword filter"},
     {"jump", "the main window's letter jump"},
     {"find", "the find window"},
+    {"datamove", "the configure window's data-folder move"},
     {"labels_10k", "the printouts"},
     {"report_100k", "the printouts"},
 };

@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "base/error.h"
 #include "base/prompter.h"
 #include "mainwin/ui/frmedit.h"
 #include "search/ui/findwindow.h"
@@ -84,6 +85,11 @@ void App::loadConfigureWindow() {
         m_configure = m_loadConfigure();
 }
 
+void App::unloadConfigureWindow() {
+    if (m_configure)
+        m_configure.release()->deleteLater();
+}
+
 void App::findWindowUnloaded() {
     // The window is still inside its own close: delete it once that is over.
     if (m_find)
@@ -110,18 +116,38 @@ void App::showMainWindow() {
 
 void App::reloadOnDataFolder(const QString& folder) {
     m_state.DataMoveInProgress = true;
+    closeFindWindow();
+    closeMainWindowForMove();
+    m_state.settings.dataFolder = folder;
+    loadDataWindows();
+    showMainWindow();
+}
+
+void App::closeFindWindow() {
     if (m_find)
         m_find->close();
     m_find.reset();
+}
+
+void App::closeMainWindowForMove() {
+    if (m_edit) {
+        try {
+            m_edit->roster().writeForExit();
+        } catch (const Error& e) {
+            prompter().message(e.message());
+        }
+    }
+    m_state.DataMoveInProgress = true;
     if (m_edit)
         m_edit->close();
     m_edit.reset();
-    m_state.settings.dataFolder = folder;
+}
+
+void App::loadDataWindows() {
     // Loading the main window clears DataMoveInProgress.
     loadMainWindow();
     loadFindWindow();
     m_state.PendingFindId = -1;
-    showMainWindow();
 }
 
 } // namespace tolva

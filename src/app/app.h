@@ -79,6 +79,20 @@ public:
     // windows load again on it; the main window is shown. The caller has
     // moved the files already.
     void reloadOnDataFolder(const QString& folder);
+    // The same in the steps a move of the data files takes, the copy coming
+    // between the close and the load:
+    // closeFindWindow closes and unloads the find window (unless a move is
+    // under way, its close shows the main window);
+    void closeFindWindow();
+    // closeMainWindowForMove writes the person shown as the exit does (a
+    // refusal is shown and the move goes on), sets DataMoveInProgress and
+    // closes and unloads the main window: afterwards no connection to the
+    // data file is open;
+    void closeMainWindowForMove();
+    // loadDataWindows loads the main and find windows, hidden, on the
+    // settings' data folder; the main window's load clears
+    // DataMoveInProgress.
+    void loadDataWindows();
 
     // --- the windows ---
 
@@ -98,6 +112,9 @@ public:
     void setConfigureWindowLoader(std::function<std::unique_ptr<QWidget>()> load);
     void loadConfigureWindow() override;
     QWidget* frmflags() const { return m_configure.get(); }
+    // Closing the configure window unloads it (it is deleted once its own
+    // close is over); the next load builds a new one.
+    void unloadConfigureWindow();
 
 private:
     void defineWindowCommands();

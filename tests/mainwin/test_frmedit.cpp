@@ -158,8 +158,9 @@ private slots:
 
     void laterCommandsSayTheyAreNotAvailable_data() {
         QTest::addColumn<QString>("item");
-        // The printing commands are there; their menu items are tested with them.
-        for (const char* name : {"mimport", "mexport", "mconfig", "mchaddr", "mabout"})
+        // The printing and configuration commands are defined; their menu
+        // items are tested with them.
+        for (const char* name : {"mimport", "mexport"})
             QTest::newRow(name) << name;
     }
     void laterCommandsSayTheyAreNotAvailable() {
