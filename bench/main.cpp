@@ -30,6 +30,8 @@ constexpr KnownFigure kFigures[] = {
     {"jump", "the main window's letter jump"},
     {"find", "the find window"},
     {"datamove", "the configure window's data-folder move"},
+    {"labels_10k", "the printouts"},
+    {"report_100k", "the printouts"},
 };
 
 // The offscreen platform's notes (no raise(), no runtime folder) would only

@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/configcommands.h"
+#include "app/printcommands.h"
 
 namespace tolva {
 
@@ -13,6 +14,7 @@ namespace tolva {
 // defined, its menu item says the command is not available yet.
 void defineSubsystemCommands(App& app) {
     new ConfigCommands(app); // owned by app
+    definePrintCommands(app);
 }
 
 } // namespace tolva

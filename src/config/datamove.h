@@ -21,6 +21,10 @@ struct DataMoveHooks {
     std::function<void()> loadMainWindow;
     // Brings the configure window back to the front.
     std::function<void()> bringToFront;
+    // Claims the new folder for this program before anything is asked or
+    // touched; false when another running Tolva holds it (the user was told).
+    // Unset, every folder may be used.
+    std::function<bool(const QString& folder)> claimFolder;
     // Writes the settings, which name the new folder, to tolva.ini; raises
     // Error when it cannot. A move runs it after the copy is checked and
     // before the old folder's files go: a program that dies in between then

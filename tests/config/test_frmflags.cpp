@@ -78,9 +78,11 @@ struct WindowRig {
     }
 
     FrmFlags& load() {
-        FrmFlags::Hooks hooks{[this] { log << "closeFind"; }, [this] { log << "closeMain"; },
+        FrmFlags::Hooks hooks{[this] { log << "closeFind"; },
+                              [this] { log << "closeMain"; },
                               [this] { log << "load " + settings.dataFolder; },
-                              [this] { log << "showMain"; }};
+                              [this] { log << "showMain"; },
+                              {}};
         window = std::make_unique<FrmFlags>(settings, program, hooks);
         return *window;
     }
@@ -309,8 +311,9 @@ void TestFrmFlags::moveButtonMovesTheData() {
     QCOMPARE(w.Dir1()->path(), target);
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QVERIFY(w.Command1()->isVisible());
-    // The new folder is written when the window closes, not before.
-    QCOMPARE(linesOf(rig.ini()).at(2), rig.data);
+    // The old folder's files are gone, so tolva.ini already names the new
+    // folder (a crash before the window closes must not start on the old one).
+    QCOMPARE(linesOf(rig.ini()).at(2), target);
     w.close();
     QCOMPARE(linesOf(rig.ini()).at(2), target);
 }
@@ -331,7 +334,7 @@ void TestFrmFlags::moveButtonOnTheSameFolder() {
 
 void TestFrmFlags::failedReloadIsShown() {
     WindowRig rig;
-    FrmFlags::Hooks hooks{{}, {}, [] { throw Error(Error::Code::Io, "Data file cannot be opened"); }, {}};
+    FrmFlags::Hooks hooks{{}, {}, [] { throw Error(Error::Code::Io, "Data file cannot be opened"); }, {}, {}};
     FrmFlags w(rig.settings, rig.program, hooks);
     QVERIFY(showActive(&w));
     w.Fpath()->setText(rig.tree.file("moved"));

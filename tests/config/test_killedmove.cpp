@@ -52,7 +52,7 @@ private slots:
             prompts.setNextAnswer(true); // "Move current data files to the new location?"
             Settings s = before;
             const DataMoveHooks hooks{
-                {}, {}, {}, {}, [&](const Settings& moved) { SaveSettings(moved, program.path()); }};
+                {}, {}, {}, {}, {}, [&](const Settings& moved) { SaveSettings(moved, program.path()); }};
             LockMove(newFolder, s, hooks);
             SaveSettings(s, program.path()); // the configure window closes
         };
@@ -96,7 +96,7 @@ private slots:
         QFile::copy(m_templates.file("roster.mdb"), oldFolder + "/rostback.mdb");
         Settings settings{"Ann Owner", 0, oldFolder, "", "", ""};
         bool oldFileThereWhenSaved = false;
-        const DataMoveHooks hooks{{}, {}, {}, {}, [&](const Settings& moved) {
+        const DataMoveHooks hooks{{}, {}, {}, {}, {}, [&](const Settings& moved) {
                                       QCOMPARE(moved.dataFolder, newFolder);
                                       oldFileThereWhenSaved = QFile::exists(oldFolder + "/roster.mdb");
                                       throw Error(Error::Code::Io, "Settings file cannot be written");

@@ -158,9 +158,9 @@ private slots:
 
     void laterCommandsSayTheyAreNotAvailable_data() {
         QTest::addColumn<QString>("item");
-        // The configuration's commands (mconfig, mchaddr, mabout) are defined.
-        for (const char* name :
-             {"mimport", "mexport", "mchdef", "prninfo", "mprnenv", "mprefs", "mlabs", "mprntele"})
+        // The printing and configuration commands are defined; their menu
+        // items are tested with them.
+        for (const char* name : {"mimport", "mexport"})
             QTest::newRow(name) << name;
     }
     void laterCommandsSayTheyAreNotAvailable() {

@@ -188,9 +188,10 @@ void FrmFlags::bringToFront() {
 }
 
 void FrmFlags::Command1_Click() {
-    const DataMoveHooks hooks{m_hooks.closeFindWindow, m_hooks.closeMainWindow, m_hooks.loadMainWindow,
-                              [this] { bringToFront(); },
-                              [this](const Settings& s) { SaveSettings(s, m_programFolder); }};
+    const DataMoveHooks hooks{
+        m_hooks.closeFindWindow, m_hooks.closeMainWindow,
+        m_hooks.loadMainWindow,  [this] { bringToFront(); },
+        m_hooks.claimFolder,     [this](const Settings& s) { SaveSettings(s, m_programFolder); }};
     try {
         LockMove(typedPath(m_fpath->text(), m_dir1->path()), m_settings, hooks);
     } catch (const Error& e) {
