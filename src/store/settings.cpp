@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <cmath>
 
 #include <climits>
 
@@ -64,7 +65,9 @@ int parsePrintReturnAddress(const QString& text) {
     const double value = number.toDouble(&ok);
     if (!ok || value == 0.0)
         return 0;
-    if (value == double(qint64(value)) && value >= double(INT_MIN) && value <= double(INT_MAX))
+    // The range is tested before the cast: a number beyond a whole number's
+    // range cannot be converted at all.
+    if (value >= double(INT_MIN) && value <= double(INT_MAX) && value == std::trunc(value))
         return int(value);
     return 1;
 }

@@ -60,6 +60,11 @@ private slots:
             << QByteArray("Ann\r\n0x1\r\n") << "Ann" << 0 << "<program>" << QStringList{"", "", ""};
         QTest::newRow("a fraction other than zero means yes")
             << QByteArray("Ann\r\n0.5\r\n") << "Ann" << 1 << "<program>" << QStringList{"", "", ""};
+        QTest::newRow("a number beyond any whole number means yes")
+            << QByteArray("Ann\r\n22222222222222222221\r\n") << "Ann" << 1 << "<program>"
+            << QStringList{"", "", ""};
+        QTest::newRow("an exponent beyond any whole number means yes")
+            << QByteArray("Ann\r\n-1e300\r\n") << "Ann" << 1 << "<program>" << QStringList{"", "", ""};
         QTest::newRow("blanks between the digits are skipped")
             << QByteArray("Ann\r\n 1 0 \r\n") << "Ann" << 10 << "<program>" << QStringList{"", "", ""};
         QTest::newRow("text that is no number counts as 0")
