@@ -14,7 +14,7 @@ shift $(( $# >= 2 ? 2 : 1 ))
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
     for exe in "$build"/fuzz/fuzz_*; do
-        [ -x "$exe" ] && names+=("$(basename "$exe" | sed 's/^fuzz_//')")
+        [ -f "$exe" ] && [ -x "$exe" ] && names+=("$(basename "$exe" | sed 's/^fuzz_//')")
     done
 fi
 
