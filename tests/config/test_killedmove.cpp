@@ -59,12 +59,9 @@ private slots:
 
         KillSchedule kills(timeUnkilled(prepare, move), kKills);
         while (kills.more()) {
-            const auto moment = kills.next();
-            prepare();
-            const ChildEnd end = runChild(move, moment);
+            const ChildEnd end = kills.runNext(prepare, move);
             QVERIFY2(end.killed || end.exitCode == 0, qPrintable(QString::number(end.exitCode)));
-            kills.record(moment, end);
-            const QString at = QStringLiteral("killed after %1 us").arg(moment.count());
+            const QString at = kills.lastMoment();
 
             // Never a moment with no sound copy of everyone.
             const bool oldHolds = integrityCheck(oldFolder + "/roster.mdb") == "ok" &&

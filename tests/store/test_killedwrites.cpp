@@ -86,12 +86,9 @@ private slots:
 
         KillSchedule kills(timeUnkilled(prepare, start), kKills);
         while (kills.more()) {
-            const auto moment = kills.next();
-            prepare();
-            const ChildEnd end = runChild(start, moment);
+            const ChildEnd end = kills.runNext(prepare, start);
             QVERIFY2(end.killed || end.exitCode == 0, qPrintable(QString::number(end.exitCode)));
-            kills.record(moment, end);
-            const QString at = QStringLiteral("killed after %1 us").arg(moment.count());
+            const QString at = kills.lastMoment();
             startedAgainLater(data);
 
             ScriptedPrompter prompts;
@@ -120,13 +117,10 @@ private slots:
 
         KillSchedule kills(timeUnkilled(prepare, save), kKills);
         while (kills.more()) {
-            const auto moment = kills.next();
-            prepare();
-            const ChildEnd end = runChild(save, moment);
-            kills.record(moment, end);
+            kills.runNext(prepare, save);
             ScriptedPrompter prompts;
             const std::optional<Settings> read = LoadSettings(program.path());
-            QVERIFY2(read.has_value(), qPrintable(QStringLiteral("killed after %1 us").arg(moment.count())));
+            QVERIFY2(read.has_value(), qPrintable(kills.lastMoment()));
             QVERIFY2(describe(*read) == describe(before) || describe(*read) == describe(after),
                      qPrintable(describe(*read)));
             QCOMPARE(readAll(program.file("tolva.ini")).count("\r\n"), qsizetype(6));

@@ -109,6 +109,18 @@ public:
         else
             m_full = std::max<qint64>(1, std::min<qint64>(m_full, moment.count()));
     }
+    // One round: prepare() here, then the work in a child killed at the
+    // next moment; the outcome is recorded.
+    ChildEnd runNext(const std::function<void()>& prepare, const std::function<void()>& work) {
+        m_last = next();
+        prepare();
+        const ChildEnd end = runChild(work, m_last);
+        record(m_last, end);
+        return end;
+    }
+    // The moment of the last round, for failure messages.
+    QString lastMoment() const { return QStringLiteral("killed after %1 us").arg(m_last.count()); }
+
     int killedInside() const { return m_inside; }
     int tries() const { return m_tries; }
 
@@ -117,6 +129,7 @@ private:
     int m_kills;
     int m_inside = 0;
     int m_tries = 0;
+    std::chrono::microseconds m_last{0};
     QRandomGenerator m_random;
 };
 
