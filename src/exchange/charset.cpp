@@ -1,0 +1,114 @@
+#include "exchange/charset.h"
+
+#include "base/error.h"
+
+#include <QIODevice>
+#include <array>
+
+namespace tolva::exchange {
+
+namespace {
+
+// 0x80..0x9F; the unassigned bytes map to the C1 control of the same value.
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+int byteFor(char16_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    for (int i = 0; i < int(kHigh.size()); ++i)
+        if (kHigh[size_t(i)] == c)
+            return 0x80 + i;
+    return -1;
+}
+
+constexpr qint64 kChunk = 1 << 16;
+
+} // namespace
+
+QString fromWindows1252(QByteArrayView bytes) {
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        *d++ = QChar(u >= 0x80 && u < 0xA0 ? kHigh[u - 0x80] : char16_t(u));
+    }
+    return out;
+}
+
+bool appendWindows1252(QStringView text, QByteArray& out) {
+    const qsizetype start = out.size();
+    out.reserve(start + text.size());
+    for (const QChar c : text) {
+        const int b = byteFor(c.unicode());
+        if (b < 0) {
+            out.truncate(start);
+            return false;
+        }
+        out.append(char(b));
+    }
+    return true;
+}
+
+void Utf8Validator::feed(QByteArrayView bytes) {
+    for (const char ch : bytes) {
+        if (!m_valid)
+            return;
+        const auto b = static_cast<unsigned char>(ch);
+        if (m_pending > 0) {
+            if (b < m_lowest || b > m_highest) {
+                m_valid = false;
+                return;
+            }
+            m_lowest = 0x80;
+            m_highest = 0xBF;
+            --m_pending;
+            continue;
+        }
+        if (b < 0x80)
+            continue;
+        m_lowest = 0x80;
+        m_highest = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            m_pending = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            m_pending = 2;
+            if (b == 0xE0)
+                m_lowest = 0xA0; // no overlong three-byte forms
+            else if (b == 0xED)
+                m_highest = 0x9F; // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            m_pending = 3;
+            if (b == 0xF0)
+                m_lowest = 0x90;
+            else if (b == 0xF4)
+                m_highest = 0x8F; // nothing past U+10FFFF
+        } else {
+            m_valid = false;
+        }
+    }
+}
+
+Charset detectCharset(QIODevice& in) {
+    const qint64 start = in.pos();
+    if (in.isSequential())
+        throw Error(Error::Code::Io, QStringLiteral("The file cannot be read twice."));
+    const QByteArray head = in.peek(3);
+    if (head == QByteArrayView(kUtf8Bom))
+        return Charset::Utf8WithBom;
+    Utf8Validator check;
+    while (!check.failed()) {
+        const QByteArray piece = in.read(kChunk);
+        if (piece.isEmpty())
+            break;
+        check.feed(piece);
+    }
+    if (!in.seek(start))
+        throw Error(Error::Code::Io, QStringLiteral("The file cannot be read twice."));
+    return check.finish() ? Charset::Utf8 : Charset::Windows1252;
+}
+
+} // namespace tolva::exchange

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "exchange/charset.h"
+
+#include <QByteArray>
+#include <QString>
+#include <span>
+
+class QIODevice;
+
+namespace tolva::exchange {
+
+// Writes comma-separated lines to a device: every value between double
+// quotes, a double quote inside a value written twice, line breaks inside a
+// value written as they are (the quotes keep them in the value), the values
+// of a line joined by single commas, and every line, the last included,
+// ended with CR LF. Bytes are gathered and written in large pieces; flush()
+// writes the rest. Nothing is written by the destructor: a writer abandoned
+// after an error leaves the device as far as the last flush got.
+class CsvWriter {
+public:
+    // Writes the byte order mark at once for Utf8WithBom.
+    CsvWriter(QIODevice& out, Charset charset);
+
+    // False, with nothing written, when the charset is Windows-1252 and a
+    // value holds a character that it has no byte for. Raises Error(Io) when
+    // the device refuses bytes.
+    bool writeLine(std::span<const QString> values);
+    void flush();
+
+    Charset charset() const { return m_charset; }
+
+private:
+    bool append(const QString& text);
+    void writeOut();
+
+    QIODevice& m_out;
+    Charset m_charset;
+    QByteArray m_pending;
+    QString m_line;
+};
+
+} // namespace tolva::exchange
