@@ -35,9 +35,9 @@ bool CsvValueReader::fill() {
     while (m_buf.isEmpty()) {
         const QByteArray piece = m_in.read(kChunk);
         if (piece.isEmpty()) {
+            m_deviceDone = true; // a device that failed once is not read again
             if (m_in.isOpen() && !m_in.atEnd())
                 throw Error(Error::Code::Io, m_in.errorString());
-            m_deviceDone = true;
             return false;
         }
         if (m_charset == Charset::Windows1252)
