@@ -1,6 +1,7 @@
 #include "base/scriptedprompter.h"
 #include "exchange/importfile.h"
 #include "exchange/importrows.h"
+#include "exchange/watchingprompter.h"
 #include "store/engine/connection.h"
 #include "support/peoplefixture.h"
 
@@ -30,28 +31,6 @@ const QByteArray kShortHeader = q({"First Name", "Last", "Company", "Address", "
 QByteArray exported(const QString& first, const QString& last, const QString& title = {}) {
     return q({"", first, last, "", "", "", "", "", "", "", "", "", "", title, ""});
 }
-
-// A prompter that, when the error question comes, notes how many people
-// another connection sees stored: the batch must be committed by then.
-class CountingPrompter final : public Prompter {
-public:
-    explicit CountingPrompter(QString path) : m_path(std::move(path)) { setPrompter(this); }
-    ~CountingPrompter() override { setPrompter(nullptr); }
-    void message(const QString&) override {}
-    bool askYesNo(const QString&, const QString&) override {
-        seen << CountPeople(m_path);
-        return answerYes;
-    }
-    std::optional<QString> inputBox(const QString&, const QString&) override { return std::nullopt; }
-    void setWaitCursor(bool) override {}
-    void beep() override {}
-
-    bool answerYes = false;
-    QList<int> seen;
-
-private:
-    QString m_path;
-};
 
 } // namespace
 
@@ -227,11 +206,13 @@ private slots:
 
     void theBatchIsCommittedBeforeTheQuestion() {
         test::PeopleFixture f;
-        CountingPrompter prompter(f.path());
-        prompter.answerYes = true;
+        test::WatchingPrompter prompter;
+        QList<int> seen;
+        prompter.onQuestion = [&](const QString&) { seen << CountPeople(f.path()); };
+        prompter.answers = {true};
         run(f,
             kHeader + exported("Ann", "Smith") + exported("Bob", "Jones") + exported("Cy", QString(30, 'x')));
-        QCOMPARE(prompter.seen, QList<int>{2});
+        QCOMPARE(seen, QList<int>{2});
         QCOMPARE(f.count(), 2);
     }
 
