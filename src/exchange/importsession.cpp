@@ -51,8 +51,9 @@ void ImportSession::commit() {
         throw;
     }
     m_batch.reset();
+    const bool any = m_inBatch > 0;
     m_inBatch = 0;
-    if (m_hooks.committed)
+    if (any && m_hooks.committed)
         m_hooks.committed(m_stored);
 }
 
