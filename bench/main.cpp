@@ -28,6 +28,8 @@ constexpr KnownFigure kFigures[] = {
     {"keyword_window", "the main window's keyword filter"},
     {"jump", "the main window's letter jump"},
     {"find", "the find window"},
+    {"export_100k", "the export"},
+    {"import_100k", "the import"},
 };
 
 // The offscreen platform's notes (no raise(), no runtime folder) would only

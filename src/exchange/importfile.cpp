@@ -2,6 +2,7 @@
 
 #include "exchange/csvimport.h"
 #include "exchange/filenames.h"
+#include "store/engine/connection.h"
 #include "store/settings.h"
 
 namespace tolva::exchange {
@@ -11,6 +12,9 @@ ImportOutcome importFile(const QString& databasePath, const QString& filePath, c
     std::unique_ptr<db::Recordset> data;
     try {
         db = db::Database::open(databasePath);
+        // Room for the indexes of a large table: a batch then finds the
+        // pages it changes in memory instead of reading them again.
+        db->connection().exec(QStringLiteral("PRAGMA cache_size = -65536"));
         data = db->openRecordset(QStringLiteral("Data"), db::RecordsetType::Dynaset);
     } catch (const Error& e) {
         // The question still comes, so the user meets every failure the

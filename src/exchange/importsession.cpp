@@ -30,7 +30,8 @@ qint64 ImportSession::store(const PersonSlots& person, bool onlyFilled) {
                 m_data.setValue(f, person[size_t(f)]);
         m_data.update();
         ++m_stored;
-        if (++m_inBatch >= kBatchPeople || m_sinceCommit.elapsed() >= kBatchMs)
+        ++m_inBatch;
+        if (m_sinceCommit.elapsed() >= kBatchMs)
             commit();
         return id;
     } catch (const Error&) {

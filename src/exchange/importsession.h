@@ -40,14 +40,16 @@ bool askAbortImport(const QString& progressText);
 // Data in batches, the progress text, and the one error question.
 //
 // Batches: the people stored go into one transaction that is committed
-// every kBatchPeople people or kBatchMs milliseconds, before every error
-// question and at the end, so a large file does not cost one synchronous
-// commit per person, and whatever was committed stays after an abandonment
-// or a crash. A batch left open when the session is destroyed without
-// finish() is rolled back.
+// once it has run for kBatchMs milliseconds, before every error question
+// and at the end. So a large file does not cost one synchronous commit per
+// person, and a crash loses at most the last quarter second's people:
+// whatever was committed stays after an abandonment or a crash. (A batch
+// bounded by a count of people instead costs several times as much: with
+// a rollback journal every commit writes out again each index page the
+// batch touched, and people arrive in no index's order.) A batch left open
+// when the session is destroyed without finish() is rolled back.
 class ImportSession {
 public:
-    static constexpr int kBatchPeople = 1000;
     static constexpr int kBatchMs = 250;
     static constexpr int kProgressMs = 33;
 

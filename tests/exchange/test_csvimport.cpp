@@ -182,7 +182,7 @@ private slots:
         test::PeopleFixture f;
         ScriptedPrompter prompter;
         QByteArray bytes = kHeader;
-        constexpr int n = 2500;
+        constexpr int n = 20000;
         for (int i = 0; i < n; ++i)
             bytes += exported(QStringLiteral("F%1").arg(i), QStringLiteral("L%1").arg(i));
         QList<int> commits;
@@ -193,12 +193,13 @@ private slots:
             run(f, bytes, {[&](const QString& t) { shown << t; }, [&](int s) { commits << s; }});
         const qint64 ms = clock.elapsed();
         QCOMPARE(r.stored, n);
-        QCOMPARE(commits.last(), n);
-        QVERIFY2(commits.size() >= 3, "at most 1,000 people a batch");
-        QVERIFY2(commits.size() < n / 10, "not a commit per person");
+        QCOMPARE(commits.last(), n); // always at the end
+        QVERIFY2(commits.size() < n / 100, "not a commit per person");
+        if (ms > 4 * ImportSession::kBatchMs)
+            QVERIFY2(commits.size() >= 2, "committed while it ran, not only at the end");
         for (int i = 1; i < commits.size(); ++i)
-            QVERIFY(commits[i] - commits[i - 1] <= ImportSession::kBatchPeople);
-        QCOMPARE(shown.last(), QStringLiteral("F2499 L2499")); // the last name is shown at the end
+            QVERIFY(commits[i] > commits[i - 1]);
+        QCOMPARE(shown.last(), QStringLiteral("F19999 L19999")); // the last name is shown at the end
         QVERIFY2(shown.size() <= ms / ImportSession::kProgressMs + 2,
                  qPrintable(QStringLiteral("%1 names shown in %2 ms").arg(shown.size()).arg(ms)));
         QCOMPARE(f.count(), n);

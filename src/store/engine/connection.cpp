@@ -218,6 +218,7 @@ void Connection::close() {
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     m_depth = 0;
+    m_cache.clear();
     // Record sets may still hold statements; close_v2 frees the handle once
     // the last of them is finalized.
     sqlite3_close_v2(m_db);
@@ -237,6 +238,15 @@ void Connection::exec(const QString& sql) {
 
 Statement Connection::prepare(const QString& sql) const {
     return Statement(db(), sql);
+}
+
+Statement& Connection::cached(const QString& sql) {
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end())
+        it = m_cache.emplace(sql, std::make_unique<Statement>(db(), sql)).first;
+    it->second->reset();
+    it->second->clearBindings();
+    return *it->second;
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params) const {
