@@ -8,6 +8,7 @@
 #include "scratch.h"
 
 #include "base/error.h"
+#include "exchange/charset.h"
 #include "exchange/csvexport.h"
 #include "exchange/importfile.h"
 #include "store/peopledb.h"
@@ -23,17 +24,24 @@ namespace {
 
 constexpr qint64 k100k = 100000;
 
-// TolvaIT for "*" in SQLite's own dialect, with the export's fifteen columns.
+// TolvaIT for "*" in SQLite's own dialect, with the export's fifteen columns,
+// in the order TolvaIT gives them (the primary key's), so both sides write
+// the same file.
 const std::string kRawExportSql =
     "SELECT PREFIX, FIRST_NAME, LAST_NAME, SUFFIX, COMPANY, ADDR, CITY, STATE, ZIP, PHONE, FAX_PHONE, "
     "HOME_PHONE, E_MAIL, TITLE, NOTES FROM Data WHERE FIRST_NAME LIKE '%' OR LAST_NAME LIKE '%' OR "
     "COMPANY LIKE '%' OR CITY LIKE '%' OR STATE LIKE '%' OR ZIP LIKE '%' OR PHONE LIKE '%' OR "
-    "TITLE LIKE '%' OR NOTES LIKE '%'";
+    "TITLE LIKE '%' OR NOTES LIKE '%' ORDER BY LAST_NAME, ID";
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // The export's lines with stdio: every value quoted, quotes doubled.
-int rawExport(const QString& database, const QString& file) {
+int rawExport(const QString& database, const QString& file, const std::string& sql = kRawExportSql) {
     RawDb raw(database, true);
-    RawStatement st(raw, kRawExportSql);
+    RawStatement st(raw, sql);
     std::FILE* out = std::fopen(file.toLocal8Bit().constData(), "wb");
     if (!out)
         throw Error(Error::Code::Io, QStringLiteral("cannot write %1").arg(file));
@@ -73,10 +81,23 @@ void exportFigure(const FigureContext& ctx) {
     const Work rawWork{[&] { raw = rawExport(database, rawFile); }};
     const Comparison c = compare(ctx.runs, oursWork, rawWork);
     expectNoMessages(QStringLiteral("export_100k"));
-    if (ours != raw)
-        throw Error(Error::Code::Engine,
-                    QStringLiteral("the export wrote %1 people, SQLite %2").arg(ours).arg(raw));
+    // The stdio side writes the stored UTF-8 as it is; ours is Windows-1252
+    // when everything fits it, as the generated people do.
+    if (ours != raw || exchange::fromWindows1252(fileBytes(ourFile)).toUtf8() != fileBytes(rawFile))
+        throw Error(
+            Error::Code::Engine,
+            QStringLiteral("the export wrote %1 people, SQLite %2, or other bytes").arg(ours).arg(raw));
     reportRatio(QStringLiteral("export_100k"), c, QStringLiteral("<= 1.3"));
+    // SQLite walks the primary-key index for that order; against a sort of
+    // the matching rows, as the engine asks for, and against no order at all:
+    for (const auto& [what, order] :
+         {std::pair{"sorting", "ORDER BY +LAST_NAME, +ID"}, std::pair{"in no order", ""}}) {
+        const std::string sql = kRawExportSql.substr(0, kRawExportSql.find("ORDER BY")) + order;
+        const double ms = median(timeRuns(ctx.runs, {[&] { rawExport(database, rawFile, sql); }}));
+        reportDetail(QStringLiteral("against SQLite %1: %2 (ratio %3)")
+                         .arg(QLatin1String(what), formatMs(ms))
+                         .arg(c.ours / ms, 0, 'f', 2));
+    }
     reportDetail(
         QStringLiteral("%1 people, %2 against %3 written with stdio")
             .arg(ours)

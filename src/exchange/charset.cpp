@@ -39,15 +39,37 @@ QString fromWindows1252(QByteArrayView bytes) {
     return out;
 }
 
-bool appendWindows1252(QStringView text, QByteArray& out) {
+bool appendAsWindows1252(QByteArrayView utf8, QByteArray& out) {
     const qsizetype start = out.size();
-    out.reserve(start + text.size());
-    for (const QChar c : text) {
-        const int b = byteFor(c.unicode());
-        if (b < 0) {
-            out.truncate(start);
-            return false;
+    const auto refuse = [&] {
+        out.truncate(start);
+        return false;
+    };
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    while (p < end) {
+        const auto* ascii = p;
+        while (p < end && *p < 0x80)
+            ++p;
+        out.append(reinterpret_cast<const char*>(ascii), p - ascii);
+        if (p == end)
+            break;
+        // Only two-byte sequences (up to U+07FF) and the three-byte ones of
+        // the punctuation block (U+2000..U+21FF) can be Windows-1252.
+        char32_t c = 0;
+        if (*p >= 0xC2 && *p <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+            c = char32_t(*p & 0x1F) << 6 | (p[1] & 0x3F);
+            p += 2;
+        } else if (*p >= 0xE0 && *p <= 0xEF && end - p >= 3 && (p[1] & 0xC0) == 0x80 &&
+                   (p[2] & 0xC0) == 0x80) {
+            c = char32_t(*p & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            p += 3;
+        } else {
+            return refuse();
         }
+        const int b = c <= 0xFFFF ? byteFor(char16_t(c)) : -1;
+        if (b < 0 || b < 0x80)
+            return refuse(); // no byte, or an overlong form of ASCII
         out.append(char(b));
     }
     return true;

@@ -23,9 +23,10 @@ inline constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
 // the C1 controls of the same number, and everything else is Latin-1. Every
 // byte decodes, and everything decoded encodes back to the same byte.
 QString fromWindows1252(QByteArrayView bytes);
-// Appends text to out; false (with out cut back to where it was) when a
-// character has no byte in Windows-1252.
-bool appendWindows1252(QStringView text, QByteArray& out);
+// Appends UTF-8 text to out in Windows-1252; false (with out cut back to
+// where it was) when a character has no byte there, or the bytes are not
+// UTF-8.
+bool appendAsWindows1252(QByteArrayView utf8, QByteArray& out);
 
 // Checks UTF-8 a piece at a time, so a file can be judged without being held
 // whole: a sequence cut between two pieces is carried over.

@@ -21,17 +21,19 @@ namespace {
 // does not fit it.
 std::optional<int> writeRows(db::Database& db, const QString& pattern, QIODevice& out, Charset charset) {
     CsvWriter writer(out, charset);
-    const QStringList header = exportHeader();
+    std::vector<QByteArray> header;
+    for (const QString& name : exportHeader())
+        header.push_back(name.toUtf8());
     if (!writer.writeLine(header))
         return std::nullopt;
     auto query = db.queryDef(QStringLiteral("TolvaIT"));
     query.setParameter(0, pattern);
     auto rs = query.openRecordset(db::RecordsetType::Snapshot, db::kForwardOnly);
-    std::array<QString, kExportFields.size()> line;
+    std::array<QByteArray, kExportFields.size()> line;
     int count = 0;
     while (!rs->eof()) {
         for (size_t i = 0; i < kExportFields.size(); ++i)
-            line[i] = rs->value(kExportFields[i]).toString(); // Null gives the empty text
+            line[i] = rs->utf8Value(kExportFields[i]); // Null gives the empty text
         if (!writer.writeLine(line))
             return std::nullopt;
         ++count;

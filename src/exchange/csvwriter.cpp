@@ -15,35 +15,43 @@ CsvWriter::CsvWriter(QIODevice& out, Charset charset) : m_out(out), m_charset(ch
         m_pending.append(kUtf8Bom);
 }
 
-bool CsvWriter::writeLine(std::span<const QString> values) {
-    m_line.clear();
+bool CsvWriter::writeLine(std::span<const QByteArray> values) {
+    const qsizetype start = m_pending.size();
     bool first = true;
-    for (const QString& v : values) {
+    for (const QByteArray& v : values) {
         if (!first)
-            m_line += QLatin1Char(',');
+            m_pending.append(',');
         first = false;
-        m_line += QLatin1Char('"');
-        if (v.contains(QLatin1Char('"'))) {
-            QString doubled = v;
-            doubled.replace(QLatin1String("\""), QLatin1String("\"\""));
-            m_line += doubled;
-        } else {
-            m_line += v;
+        if (!appendQuoted(v)) {
+            m_pending.truncate(start);
+            return false;
         }
-        m_line += QLatin1Char('"');
     }
-    m_line += QLatin1String("\r\n");
-    if (!append(m_line))
-        return false;
+    m_pending.append("\r\n");
     if (m_pending.size() >= kWriteAt)
         writeOut();
     return true;
 }
 
-bool CsvWriter::append(const QString& text) {
+bool CsvWriter::appendQuoted(QByteArrayView value) {
+    m_pending.append('"');
+    for (qsizetype from = 0;;) {
+        const qsizetype quote = value.indexOf('"', from);
+        if (!appendText(value.sliced(from, (quote < 0 ? value.size() : quote) - from)))
+            return false;
+        if (quote < 0)
+            break;
+        m_pending.append("\"\"");
+        from = quote + 1;
+    }
+    m_pending.append('"');
+    return true;
+}
+
+bool CsvWriter::appendText(QByteArrayView utf8) {
     if (m_charset == Charset::Windows1252)
-        return appendWindows1252(text, m_pending);
-    m_pending.append(text.toUtf8());
+        return appendAsWindows1252(utf8, m_pending);
+    m_pending.append(utf8);
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include "exchange/charset.h"
 
 #include <QByteArray>
-#include <QString>
 #include <span>
 
 class QIODevice;
@@ -22,22 +21,22 @@ public:
     // Writes the byte order mark at once for Utf8WithBom.
     CsvWriter(QIODevice& out, Charset charset);
 
-    // False, with nothing written, when the charset is Windows-1252 and a
-    // value holds a character that it has no byte for. Raises Error(Io) when
-    // the device refuses bytes.
-    bool writeLine(std::span<const QString> values);
+    // Values are UTF-8 text. False, with nothing written, when the charset
+    // is Windows-1252 and a value holds a character that it has no byte
+    // for. Raises Error(Io) when the device refuses bytes.
+    bool writeLine(std::span<const QByteArray> values);
     void flush();
 
     Charset charset() const { return m_charset; }
 
 private:
-    bool append(const QString& text);
+    bool appendQuoted(QByteArrayView value);
+    bool appendText(QByteArrayView utf8);
     void writeOut();
 
     QIODevice& m_out;
     Charset m_charset;
     QByteArray m_pending;
-    QString m_line;
 };
 
 } // namespace tolva::exchange

@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(text[0x9F], QChar(0x0178));
         QCOMPARE(text[0xE9], QChar(0xE9));
         QByteArray back = "x";
-        QVERIFY(appendWindows1252(text, back));
+        QVERIFY(appendAsWindows1252(text.toUtf8(), back));
         QCOMPARE(back, "x" + all);
     }
 
@@ -71,11 +71,25 @@ private slots:
         QTest::newRow("Polish L") << QStringLiteral("Łódź");
         QTest::newRow("CJK") << QStringLiteral("山田");
         QTest::newRow("beyond the basic plane") << QStringLiteral("😀");
+        QTest::newRow("a two-byte letter outside Latin-1") << QStringLiteral("ā");
     }
+    void bytesThatAreNotUtf8AreRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a lone continuation byte") << QByteArray("a\x80");
+        QTest::newRow("a cut-off sequence") << QByteArray("a\xC3");
+        QTest::newRow("an overlong form of an ASCII letter") << QByteArray("\xC1\x81");
+    }
+    void bytesThatAreNotUtf8AreRefused() {
+        QFETCH(QByteArray, bytes);
+        QByteArray out;
+        QVERIFY(!appendAsWindows1252(bytes, out));
+        QVERIFY(out.isEmpty());
+    }
+
     void aCharacterOutsideWindows1252IsRefused() {
         QFETCH(QString, text);
         QByteArray out = "kept";
-        QVERIFY(!appendWindows1252(QStringLiteral("abc ") + text, out));
+        QVERIFY(!appendAsWindows1252((QStringLiteral("abc ") + text).toUtf8(), out));
         QCOMPARE(out, QByteArray("kept"));
     }
 };
