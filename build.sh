@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one step, on a fresh Debian 12 machine or an old one.
 #   ./build.sh run     install what is missing, build, start the program
-#   ./build.sh test    install what is missing, build, run every test
+#   ./build.sh test    install what is missing, build, check the install and the .deb, run every test
 #   ./build.sh bench   install what is missing, build, run the benchmark (args pass on)
+#   ./build.sh build   install what is missing, build
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev sqlite3
-          fonts-liberation fontconfig)
+          fonts-liberation fontconfig
+          desktop-file-utils appstream file)  # the packaging check
 
 missing=()
 for p in "${packages[@]}"; do
@@ -28,7 +30,8 @@ what="${1:-run}"
 shift || true
 case "$what" in
     run)   exec build/tolva "$@" ;;
-    test)  cd build && exec ctest --output-on-failure -j "$jobs" "$@" ;;
+    test)  packaging/check-package.sh build
+           cd build && exec ctest --output-on-failure -j "$jobs" "$@" ;;
     bench) exec build/tolva-bench "$@" ;;
     build) ;;
     *) echo "usage: $0 run|test|bench|build" >&2; exit 2 ;;

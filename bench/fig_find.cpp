@@ -58,7 +58,7 @@ void findFigure(const FigureContext& ctx) {
     AppState app;
     app.programFolder = data.folder();
     app.settings.dataFolder = data.folder();
-    const std::unique_ptr<FrmFind> find(FrmFind::load(app));
+    const auto find = std::make_unique<FrmFind>(app);
     RawDb raw(data.database(), true);
 
     const FindResult typed = measureFind(ctx, *find, raw, kFindText);

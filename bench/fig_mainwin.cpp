@@ -54,7 +54,7 @@ void moveFigure(const FigureContext& ctx) {
     auto sessions = openSessions({k10k, k100k, k1M});
     for (int i = 0; i < kWarmUp + moves; ++i)
         for (auto& s : sessions) {
-            const double ms = timedStep([&] { s.session->window().GoNext(); });
+            const double ms = timedStep([&] { s.session->window().roster().GoNext(); });
             if (i >= kWarmUp)
                 s.times.push_back(ms);
         }
@@ -85,9 +85,9 @@ int mainWindowPeakTask(const QStringList& args) {
     {
         MainWindowSession session(args.value(0));
         for (int i = 0; i < 50; ++i)
-            timedStep([&] { session.window().GoNext(); });
+            timedStep([&] { session.window().roster().GoNext(); });
         for (int letter = 0; letter < 26; ++letter)
-            timedStep([&] { session.window().JumpToLetter(letter); });
+            timedStep([&] { session.window().roster().JumpToLetter(letter); });
         std::printf("peak_kb=%ld\n", peakRssKb());
     }
     std::printf("before_kb=%ld\n", before);
@@ -126,7 +126,7 @@ void jumpFigure(const FigureContext& ctx) {
         for (const char* c = kLetters; *c; ++c)
             for (size_t k = 0; k < sessions.size(); ++k) {
                 FrmEdit& w = sessions[k].session->window();
-                const double ms = timedStep([&] { w.JumpToLetter(*c - 'A'); });
+                const double ms = timedStep([&] { w.roster().JumpToLetter(*c - 'A'); });
                 if (run > 0)
                     sessions[k].times.push_back(ms);
                 if (!w.Text(2)->text().startsWith(QLatin1Char(*c), Qt::CaseInsensitive))

@@ -7,10 +7,11 @@
 #include "rawsqlite.h"
 #include "scratch.h"
 
+#include "app/app.h"
 #include "base/error.h"
-#include "mainwin/appstate.h"
 #include "mainwin/ui/frmedit.h"
 #include "search/ui/findwindow.h"
+#include "store/appstate.h"
 #include "store/engine/database.h"
 #include "store/peopledb.h"
 #include "store/settings.h"
@@ -25,16 +26,19 @@ namespace {
 
 constexpr qint64 k100k = 100000;
 
-// One program run's worth of state: the windows the start-up leaves behind
-// are deleted as main() deletes them.
+// One program run's worth of state: the composition root owns the windows
+// the start-up leaves behind, as in main().
 struct ProgramRun {
     AppState app;
+    App application{app};
     std::unique_ptr<SplashWindow> splash;
 
-    ~ProgramRun() {
-        delete app.frmFind;
-        delete app.frmflags;
-        delete app.frmEdit;
+    void startUp(const QString& programFolder) {
+        app.programFolder = programFolder;
+        splash = std::make_unique<SplashWindow>(app, &application);
+        splash->show();
+        splash->StartUP();
+        settleEvents();
     }
 };
 
@@ -67,7 +71,7 @@ void reportPhases(const FigureContext& ctx, const ScratchFolder& folder, const Q
     edit.reset();
     std::unique_ptr<FrmFind> find;
     const double findWindow =
-        median(timeRuns(ctx.runs, {[&] { find.reset(FrmFind::load(app)); }, [&] { find.reset(); }}));
+        median(timeRuns(ctx.runs, {[&] { find = std::make_unique<FrmFind>(app); }, [&] { find.reset(); }}));
     find.reset();
     settleEvents();
     expectNoMessages(QStringLiteral("startup"));
@@ -101,11 +105,7 @@ void startupFigure(const FigureContext& ctx) {
 
     const Work ours{[&] {
                         run = std::make_unique<ProgramRun>();
-                        run->app.programFolder = folder.path();
-                        run->splash = std::make_unique<SplashWindow>(run->app);
-                        run->splash->show();
-                        run->splash->StartUP();
-                        settleEvents();
+                        run->startUp(folder.path());
                     },
                     [&] { freshFolder(true); }};
     std::string quickCheck;
@@ -124,10 +124,10 @@ void startupFigure(const FigureContext& ctx) {
     freshFolder(true);
     ours.run();
     expectNoMessages(QStringLiteral("startup"));
-    if (!run->app.frmEdit || !run->app.frmEdit->isVisible() || run->app.endRequested ||
+    if (!run->application.frmEdit() || !run->application.frmEdit()->isVisible() || run->app.endRequested ||
         !QFileInfo::exists(backup) || QFileInfo::exists(temp) || quickCheck != "ok")
         throw Error(Error::Code::Engine, QStringLiteral("the start-up did not end on the main window"));
-    const int total = run->app.frmEdit->state().TotalCount;
+    const int total = run->application.frmEdit()->state().TotalCount;
     run.reset();
     reportRatio(QStringLiteral("startup"), c, QStringLiteral("<= 1.5"));
     reportDetail(QStringLiteral("splash shown to main window painted on %1 people (main window counts %2)")
@@ -142,12 +142,8 @@ const FigureRegistrar startupReg("startup", startupFigure);
 int startupPeakTask(const QStringList& args) {
     const double ms = timeMs([&] {
         ProgramRun run;
-        run.app.programFolder = args.value(0);
-        run.splash = std::make_unique<SplashWindow>(run.app);
-        run.splash->show();
-        run.splash->StartUP();
-        settleEvents();
-        if (!run.app.frmEdit || run.app.endRequested)
+        run.startUp(args.value(0));
+        if (!run.application.frmEdit() || run.app.endRequested)
             throw Error(Error::Code::Engine, QStringLiteral("the start-up did not end on the main window"));
         std::printf("peak_kb=%ld\n", peakRssKb());
     });

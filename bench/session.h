@@ -2,7 +2,7 @@
 
 #include "scratch.h"
 
-#include "mainwin/appstate.h"
+#include "store/appstate.h"
 
 #include <QtGlobal>
 #include <memory>

@@ -1,27 +1,8 @@
 #include "editing/fieldrules.h"
 
-#include <array>
+#include "store/personfields.h"
 
 namespace tolva {
-namespace {
-
-constexpr std::array<BoxRule, 13> kRules{{
-    {"Text3", "PREFIX", 10, false, false},
-    {"Text1", "FIRST_NAME", 25, false, true},
-    {"Text2", "LAST_NAME", 25, false, true},
-    {"Text4", "SUFFIX", 10, false, false},
-    {"Text5", "COMPANY", 50, false, true},
-    {"Text6", "ADDR", 60, false, false},
-    {"Text9", "CITY", 30, false, false},
-    {"Text10", "STATE", 2, false, false},
-    {"Text7", "ZIP", 10, false, false},
-    {"Text8", "PHONE", 20, true, false},
-    {"Text13", "FAX_PHONE", 20, true, false},
-    {"Text11", "HOME_PHONE", 20, true, false},
-    {"Text14", "E_MAIL", 40, false, false},
-}};
-
-} // namespace
 
 bool IsAllDigits(const QString& text) {
     bool all = true;
@@ -42,10 +23,10 @@ QString FormatPhone(const QString& text) {
 }
 
 std::optional<BoxRule> ruleForBox(const QString& objectName) {
-    for (const BoxRule& r : kRules)
-        if (objectName == QLatin1String(r.box))
-            return r;
-    return std::nullopt;
+    const people::PersonField* f = people::personFieldOfBox(objectName);
+    if (!f || !f->cutOnLeave)
+        return std::nullopt;
+    return BoxRule{f->box, f->name, f->width, f->phone, f->recounts};
 }
 
 QString applyLeaveRule(const BoxRule& rule, const QString& text) {

@@ -1,5 +1,7 @@
 #include "editing/helphints.h"
 
+#include "store/personfields.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -8,21 +10,6 @@ namespace {
 
 const QHash<QString, QString>& hints() {
     static const QHash<QString, QString> table{
-        {"Text3", "prefix for person's name, ie: Mr, Ms, Dr"},
-        {"Text1", "Person's first name"},
-        {"Text2", "person's last name"},
-        {"Text4", "suffix to person's name, ie: CPA, MD, PhD"},
-        {"Text12", "person's job title or description"},
-        {"Text5", "name of the person's company or organization"},
-        {"Text8", "primary telephone number (auto-formatting field)"},
-        {"Text13", "fax telephone number (auto-formatting field)"},
-        {"Text11", "home telephone number (auto-formatting field)"},
-        {"Text6", "address: street address"},
-        {"Text9", "address: name of city"},
-        {"Text10", "address: state abbreviation"},
-        {"Text7", "address: zip code"},
-        {"DBCombo1", "person who referred this person to you"},
-        {"Text15", "notes (can be tolva searched)"},
         {"TolvaBox", "show records containing this word"},
         {"Picture4", "add a new person"},
         {"Picture1", "prints current person's information"},
@@ -43,6 +30,8 @@ bool restoresStatus(const QString& name) {
 } // namespace
 
 HelpLineAction helpLineActionFor(const QString& objectName) {
+    if (const people::PersonField* f = people::personFieldOfBox(objectName); f && f->hint)
+        return {HelpLineAction::Hint, QString::fromLatin1(f->hint)};
     if (auto it = hints().find(objectName); it != hints().end())
         return {HelpLineAction::Hint, it.value()};
     if (objectName.startsWith(QLatin1String("Jmp"))) {

@@ -12,6 +12,20 @@ bool isNull(const QVariant& v) {
     return !v.isValid() || v.isNull();
 }
 
+// A name as the engine's NOCASE order sees it: A to Z folded to a to z,
+// everything else as it is; Null sorts first, as the empty text does.
+QString sortKey(const QString& text) {
+    QString key = text;
+    for (QChar& c : key)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return key;
+}
+
+// Rows with the same two names stand in no order of their companies: the
+// search looks through this many of them for the company typed.
+constexpr int kSameNamesScanned = 512;
+
 } // namespace
 
 QString referNameByIdSql() {
@@ -20,6 +34,13 @@ QString referNameByIdSql() {
     if (order >= 0)
         sql.truncate(order);
     return sql + QStringLiteral(" WHERE Data.ID = [ReferredId];");
+}
+
+QString referWithSortKeysSql() {
+    QString sql = people::kReferSql;
+    const int from = sql.indexOf(QLatin1String(" From Data"), 0, Qt::CaseInsensitive);
+    sql.insert(from, QStringLiteral(", Data.LAST_NAME, Data.FIRST_NAME"));
+    return sql;
 }
 
 ReferralList::ReferralList(QObject* parent) : QAbstractListModel(parent) {}
@@ -45,7 +66,7 @@ void ReferralList::reloadIfChanged() {
     if (!isStale())
         return;
     const quint64 stamp = m_db->changeStamp();
-    auto rows = m_db->openRecordset(QStringLiteral("Refer"), db::RecordsetType::Dynaset);
+    auto rows = m_db->temporaryQueryDef(referWithSortKeysSql()).openRecordset(db::RecordsetType::Dynaset);
     beginResetModel();
     m_rows = std::move(rows);
     m_cache.clear();
@@ -68,6 +89,8 @@ const ReferralList::Row& ReferralList::rowAt(int row) const {
         m_rows->setAbsolutePosition(row);
         r.id = m_rows->value(0).toLongLong();
         r.name = m_rows->value(1).toString();
+        r.lastKey = sortKey(m_rows->value(2).toString());
+        r.firstKey = sortKey(m_rows->value(3).toString());
     } catch (const Error&) {
         // A person removed since the list was read shows as an empty row.
     }
@@ -99,21 +122,54 @@ int ReferralList::rowOfId(qint64 id) const {
     return m_rows->noMatch() ? -1 : m_rows->absolutePosition();
 }
 
-int ReferralList::rowStartingWith(const QString& prefix) const {
-    if (prefix.isEmpty() || m_count == 0)
-        return -1;
-    const QString wanted = prefix.toCaseFolded();
+int ReferralList::lowerBound(const QString& last, const QString& first) const {
     int lo = 0;
     int hi = m_count;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (nameAt(mid).left(wanted.size()).toCaseFolded() < wanted)
+        const Row& r = rowAt(mid);
+        const int byLast = r.lastKey.compare(last);
+        if (byLast < 0 || (byLast == 0 && r.firstKey.compare(first) < 0))
             lo = mid + 1;
         else
             hi = mid;
     }
-    if (lo < m_count && nameAt(lo).toCaseFolded().startsWith(wanted))
-        return lo;
+    return lo;
+}
+
+int ReferralList::rowStartingWith(const QString& prefix) const {
+    if (prefix.isEmpty() || m_count == 0)
+        return -1;
+    const QString wanted = sortKey(prefix);
+    const int comma = wanted.indexOf(QLatin1Char(','));
+    if (comma < 0) {
+        // Only the last name was typed, or the start of it.
+        const int row = lowerBound(wanted, QString());
+        return row < m_count && rowAt(row).lastKey.startsWith(wanted) ? row : -1;
+    }
+    // "Last, First  Company": the last name in full, then what follows.
+    const QString last = wanted.left(comma);
+    QString first = wanted.mid(comma + 1);
+    if (first.startsWith(QLatin1Char(' ')))
+        first.remove(0, 1);
+    const int company = first.indexOf(QStringLiteral("  "));
+    if (company >= 0)
+        first.truncate(company);
+    // A blank after the first name may be the start of the gap before the
+    // company as well as a blank inside the first name.
+    while (first.endsWith(QLatin1Char(' ')))
+        first.chop(1);
+    const int start = lowerBound(last, first);
+    for (int row = start; row < m_count && row < start + kSameNamesScanned; ++row) {
+        const Row& r = rowAt(row);
+        if (r.lastKey != last || !r.firstKey.startsWith(first))
+            break;
+        if (sortKey(r.name).startsWith(wanted))
+            return row;
+        // Past the first name only people of that same first name can match.
+        if (company >= 0 && r.firstKey != first)
+            break;
+    }
     return -1;
 }
 

@@ -34,9 +34,13 @@ public:
     QString nameAt(int row) const;
     // The first row whose ID is id, or -1.
     int rowOfId(qint64 id) const;
-    // The first row whose Name begins with prefix (letter case ignored), or
-    // -1. The list is in last-name order, so this halves its way there and
-    // reads a few dozen rows even in a list of a million.
+    // The first row whose Name begins with prefix (letter case of A to Z
+    // ignored, as the list's order ignores it), or -1. The list runs in
+    // last-name then first-name order, not in the order of its texts ("Lee,
+    // Amy" comes before "Lee Kim, Jo"), so the search halves its way along
+    // those two names: the text before the first comma of prefix is the last
+    // name, the rest the first name and then the company. It reads a few
+    // dozen rows even in a list of a million.
     int rowStartingWith(const QString& prefix) const;
 
     // The Name REFER gives the person with this ID, read by key; empty for
@@ -47,8 +51,12 @@ private:
     struct Row {
         qint64 id = 0;
         QString name;
+        QString lastKey;  // LAST_NAME and FIRST_NAME as the list's order
+        QString firstKey; // compares them
     };
     const Row& rowAt(int row) const;
+    // The first row whose (last, first) key is not below (last, first).
+    int lowerBound(const QString& last, const QString& first) const;
 
     db::Database* m_db = nullptr;
     std::unique_ptr<db::Recordset> m_rows;
@@ -61,5 +69,9 @@ private:
 // REFER's text with its ordering replaced by a condition on the ID, so the
 // name of one person comes out exactly as the list shows it.
 QString referNameByIdSql();
+
+// REFER with the two names it is ordered by as third and fourth columns: the
+// list the referral box reads, row for row the rows of REFER.
+QString referWithSortKeysSql();
 
 } // namespace tolva

@@ -13,31 +13,14 @@ namespace tolva {
 namespace people {
 
 db::TableDef dataTableDef() {
-    using db::FieldType;
-    const auto text = [](const char* name, int size) {
-        return db::FieldDef{QString::fromLatin1(name), FieldType::Text, size, 0, true};
-    };
     db::TableDef def;
     def.name = QStringLiteral("Data");
-    def.fields = {
-        db::FieldDef{QStringLiteral("ID"), FieldType::Long, 0, db::kAutoIncrField, false},
-        text("PREFIX", 10),
-        text("FIRST_NAME", 25),
-        text("LAST_NAME", 25),
-        text("SUFFIX", 10),
-        text("COMPANY", 50),
-        text("ADDR", 60),
-        text("CITY", 30),
-        text("STATE", 2),
-        text("ZIP", 10),
-        text("PHONE", 20),
-        text("FAX_PHONE", 20),
-        text("HOME_PHONE", 20),
-        text("E_MAIL", 40),
-        text("TITLE", 50),
-        db::FieldDef{QStringLiteral("REFERRED"), FieldType::Long, 0, 0, false},
-        db::FieldDef{QStringLiteral("NOTES"), FieldType::Memo, 0, 0, true},
-    };
+    for (const PersonField& f : personFieldTable()) {
+        const bool autoNumbered = f.position == ID;
+        def.fields.push_back(db::FieldDef{QString::fromLatin1(f.name), f.type, f.width,
+                                          autoNumbered ? db::kAutoIncrField : 0,
+                                          f.type != db::FieldType::Long});
+    }
     const auto index = [](const char* name, const char* field) {
         return db::IndexDef{QString::fromLatin1(name), {QString::fromLatin1(field)}, false, false};
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/engine/database.h"
+#include "store/personfields.h"
 
 #include <QString>
 #include <functional>
@@ -17,17 +18,13 @@ inline const QString kTempFile = QStringLiteral("rosttemp.mdb");
 inline const QString kReferSql = QStringLiteral(
     "SELECT DISTINCTROW Data.ID, [Last_name] & ', ' & [First_name] & '  ' & [company] AS Name From Data "
     "ORDER BY Data.LAST_NAME, Data.FIRST_NAME;");
-inline const QString kTolvaItSql = QStringLiteral(
-    "SELECT DISTINCTROW Data.* From Data WHERE ((Data.FIRST_NAME Like [f])) OR ((Data.LAST_NAME Like [f])) OR "
-    "((Data.COMPANY Like [f])) OR ((Data.CITY Like [f])) OR ((Data.STATE Like [f])) OR ((Data.ZIP Like [f])) OR "
-    "((Data.PHONE Like [f])) OR ((Data.TITLE Like [f])) OR ((Data.NOTES Like [f]));");
+inline const QString kTolvaItSql =
+    QStringLiteral("SELECT DISTINCTROW Data.* From Data WHERE ((Data.FIRST_NAME Like [f])) OR "
+                   "((Data.LAST_NAME Like [f])) OR "
+                   "((Data.COMPANY Like [f])) OR ((Data.CITY Like [f])) OR ((Data.STATE Like [f])) OR "
+                   "((Data.ZIP Like [f])) OR "
+                   "((Data.PHONE Like [f])) OR ((Data.TITLE Like [f])) OR ((Data.NOTES Like [f]));");
 inline const QString kCountSql = QStringLiteral("SELECT DISTINCTROW Count(Data.ID) AS CountOfID FROM Data;");
-
-// Field positions in table Data.
-enum Field {
-    ID, PREFIX, FIRST_NAME, LAST_NAME, SUFFIX, COMPANY, ADDR, CITY, STATE, ZIP,
-    PHONE, FAX_PHONE, HOME_PHONE, E_MAIL, TITLE, REFERRED, NOTES, FieldCount
-};
 
 // The definition of table Data with its nine indexes, in creation order.
 db::TableDef dataTableDef();

@@ -84,7 +84,7 @@ std::optional<QString> askOwnerName() {
     }
 }
 
-std::optional<Settings> runFirstRunDialogue(const QString& folder) {
+std::optional<Settings> runFirstRunDialogue(const QString& folder, const QString& dataFolder) {
     const std::optional<QString> name = askOwnerName();
     if (!name) {
         prompter().message(QStringLiteral("No owner's name given.") + QLatin1Char('\r') +
@@ -106,7 +106,7 @@ std::optional<Settings> runFirstRunDialogue(const QString& folder) {
             .inputBox(QStringLiteral("Enter third line of address"), QStringLiteral("Third line of address"))
             .value_or(QString());
     s.printReturnAddress = 0;
-    s.dataFolder = folder;
+    s.dataFolder = dataFolder;
     try {
         SaveSettings(s, folder);
     } catch (const Error& e) {
@@ -132,10 +132,11 @@ QString programFolder() {
     return cleanFolder(QFileInfo(exe.symLinkTarget()).absolutePath(), QStringLiteral("."));
 }
 
-std::optional<Settings> LoadSettings(const QString& folder) {
+std::optional<Settings> LoadSettings(const QString& folder, const QString& defaultDataFolder) {
+    const QString dataDefault = defaultDataFolder.isEmpty() ? folder : defaultDataFolder;
     const QString path = settingsPath(folder);
     if (!FileExists(path))
-        return runFirstRunDialogue(folder);
+        return runFirstRunDialogue(folder, dataDefault);
 
     QFile file(path);
     // A pipe or a device would make the read wait for ever.
@@ -156,7 +157,7 @@ std::optional<Settings> LoadSettings(const QString& folder) {
     Settings s;
     s.ownerName = line(0).value_or(QString());
     s.printReturnAddress = parsePrintReturnAddress(line(1).value_or(QString()));
-    s.dataFolder = cleanFolder(line(2).value_or(QString()), folder);
+    s.dataFolder = cleanFolder(line(2).value_or(QString()), dataDefault);
     s.returnAddressLine1 = line(3).value_or(QString());
     s.returnAddressLine2 = line(4).value_or(QString());
     s.returnAddressLine3 = line(5).value_or(QString());

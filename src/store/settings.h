@@ -26,7 +26,10 @@ QString programFolder();
 // Reads tolva.ini in programFolder, or runs the first-run dialogue through
 // the prompter and writes it. nullopt means the program must end: the file
 // was empty, so it was deleted and the user told "ini file is corrupted.".
-std::optional<Settings> LoadSettings(const QString& programFolder);
+// defaultDataFolder is the first run's DataFolder and that of a file without
+// the line; empty, it is programFolder (see settingslocation.h).
+std::optional<Settings> LoadSettings(const QString& programFolder,
+                                     const QString& defaultDataFolder = QString());
 
 // Writes all six lines (CRLF) to tolva.ini in programFolder. The new text
 // goes to a file beside the old one that is then renamed over it, so a crash

@@ -74,7 +74,7 @@ void StartupSequence::processEvents() {
 
 std::optional<Settings> StartupSequence::run() {
     refBar(2);
-    std::optional<Settings> settings = LoadSettings(m_programFolder);
+    std::optional<Settings> settings = LoadSettings(m_programFolder, m_defaultDataFolder);
     if (!settings)
         return std::nullopt;
 

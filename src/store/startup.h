@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tolva {
 
@@ -40,6 +41,9 @@ public:
     StartupSequence(const StartupSequence&) = delete; // may point at its own default ops
     StartupSequence& operator=(const StartupSequence&) = delete;
 
+    // The first run's data folder; unset, the program folder given above.
+    void setDefaultDataFolder(QString folder) { m_defaultDataFolder = std::move(folder); }
+
     // Steps 1 to 7. nullopt: the program must end (corrupted settings file,
     // no owner's name given, or the user refused to replace a damaged
     // database). Otherwise the settings, with a usable roster.mdb in their
@@ -73,6 +77,7 @@ private:
     bool clearCompanions(const QString& path); // its journal only
 
     QString m_programFolder;
+    QString m_defaultDataFolder;
     Hooks m_hooks;
     StartupFileOps m_defaultOps;
     StartupFileOps* m_ops;

@@ -1,8 +1,9 @@
+#include "app/app.h"
 #include "base/scriptedprompter.h"
-#include "mainwin/twips.h"
+#include "base/twips.h"
 #include "mainwin/ui/frmedit.h"
-#include "mainwin/ui/recordbinding.h"
 #include "search/ui/findwindow.h"
+#include "store/recordbinding.h"
 #include "store/settings.h"
 #include "store/ui/splashwindow.h"
 #include "support/tempfolder.h"
@@ -15,15 +16,13 @@ using namespace tolva;
 
 namespace {
 
-// The windows a start leaves behind, deleted like main() does.
+// The program's state and its composition root, which owns the windows a
+// start leaves behind.
 struct Run {
     AppState app;
+    App application{app};
     Run() = default;
     explicit Run(const QString& programFolder) { app.programFolder = programFolder; }
-    ~Run() {
-        delete app.frmFind;
-        delete app.frmEdit;
-    }
 };
 
 // A start from a program folder of its own, the input boxes it raises
@@ -32,7 +31,7 @@ struct StartInFolder {
     test::TempFolder folder;
     ScriptedPrompter prompter;
     Run run{folder.path()};
-    SplashWindow splash{run.app};
+    SplashWindow splash{run.app, &run.application};
 
     explicit StartInFolder(std::initializer_list<const char*> answers = {}) {
         for (const char* answer : answers)
@@ -78,7 +77,7 @@ private slots:
         QVERIFY(!splash.close());
         QVERIFY(splash.isVisible());
         QVERIFY(waitForStartup(splash));
-        QVERIFY(run.app.frmEdit && run.app.frmEdit->isVisible());
+        QVERIFY(run.application.frmEdit() && run.application.frmEdit()->isVisible());
     }
 
     void refBarMovesTheRightEnd_data() {
@@ -97,6 +96,42 @@ private slots:
         QTEST(splash.barEndTwips(), "x2");
     }
 
+    // The bar is one level band: every column of it has the same top and
+    // bottom row, at the start, half-way and full.
+    void refBarIsLevel_data() {
+        QTest::addColumn<int>("per");
+        QTest::newRow("10") << 10;
+        QTest::newRow("50") << 50;
+        QTest::newRow("100") << 100;
+    }
+    void refBarIsLevel() {
+        QFETCH(int, per);
+        Run run;
+        SplashWindow splash(run.app);
+        splash.RefBar(per);
+        const QImage image = splash.grab().toImage();
+        const QColor grey(0xC0, 0xC0, 0xC0);
+        const auto span = [&](int x) {
+            int top = -1, bottom = -1;
+            for (int y = twipsToPixels(3600); y < twipsToPixels(3855); ++y)
+                if (image.pixelColor(x, y) == grey) {
+                    if (top < 0)
+                        top = y;
+                    bottom = y;
+                }
+            return QPair<int, int>(top, bottom);
+        };
+        const int left = twipsToPixels(240);
+        const int right = twipsToPixels(splash.barEndTwips()) - 1;
+        const QPair<int, int> first = span(left);
+        QVERIFY(first.first >= 0);
+        QCOMPARE(first.second - first.first + 1, 12);
+        for (int x = left; x <= right; x += 7)
+            QCOMPARE(span(x), first);
+        QCOMPARE(span(right), first);
+        QCOMPARE(span(right + 2).first, -1); // nothing past the right end
+    }
+
     void firstRunBuildsEverythingAndOpensOnABlankPerson() {
         StartInFolder start{"Pat Owner", "1 Main St", "Suite 2", "Salem, OR 97301"};
         auto& [folder, prompter, run, splash] = start;
@@ -106,15 +141,15 @@ private slots:
         QVERIFY(QFile::exists(folder.file("roster.mdb")));
         QVERIFY(QFile::exists(folder.file("rostback.mdb")));
         QCOMPARE(run.app.settings.ownerName, QString("Pat Owner"));
-        QVERIFY(run.app.frmEdit);
-        QVERIFY(run.app.frmFind);
-        QVERIFY(run.app.frmEdit->isVisible());
-        QVERIFY(run.app.frmFind->isHidden());
-        QVERIFY(run.app.showFindWindow); // the menu command reaches the find window
+        QVERIFY(run.application.frmEdit());
+        QVERIFY(run.application.frmFind());
+        QVERIFY(run.application.frmEdit()->isVisible());
+        QVERIFY(run.application.frmFind()->isHidden());
+        QVERIFY(run.app.commands.isDefined("mfindme")); // the menu command reaches the find window
         QCOMPARE(run.app.PendingFindId, -1);
-        QVERIFY(QTest::qWaitForWindowActive(run.app.frmEdit));
-        QCOMPARE(run.app.frmEdit->Data1().recordset().editMode(), db::EditMode::AddNew);
-        QCOMPARE(run.app.frmEdit->hlp()->text(), QString("Person 0 of 0 persons."));
+        QVERIFY(QTest::qWaitForWindowActive(run.application.frmEdit()));
+        QCOMPARE(run.application.frmEdit()->Data1().recordset().editMode(), db::EditMode::AddNew);
+        QCOMPARE(run.application.frmEdit()->hlp()->text(), QString("Person 0 of 0 persons."));
         const QList<int> seen = splash.progressSeen();
         QCOMPARE(seen.first(), 2);
         QCOMPARE(seen.last(), 100);
@@ -125,6 +160,22 @@ private slots:
         QCOMPARE(prompter.waitDepth, 0);
     }
 
+    // An installed copy keeps tolva.ini in one folder and makes another the
+    // first data folder: the people must land there, not beside the settings.
+    void firstRunOfAnInstalledCopyBuildsTheDatabaseInItsDataFolder() {
+        StartInFolder start{"Pat Owner", "", "", ""};
+        auto& [settingsFolder, prompter, run, splash] = start;
+        test::TempFolder dataFolder;
+        run.app.defaultDataFolder = dataFolder.path();
+        QVERIFY(waitForStartup(splash));
+        QVERIFY(!run.app.endRequested);
+        QCOMPARE(run.app.settings.dataFolder, dataFolder.path());
+        QVERIFY(QFile::exists(settingsFolder.file("tolva.ini")));
+        QVERIFY(QFile::exists(dataFolder.file("roster.mdb")));
+        QVERIFY(QFile::exists(dataFolder.file("rostback.mdb")));
+        QVERIFY(!QFile::exists(settingsFolder.file("roster.mdb")));
+    }
+
     void emptySettingsFileEndsTheProgram() {
         StartInFolder start;
         auto& [folder, prompter, run, splash] = start;
@@ -133,7 +184,7 @@ private slots:
         ini.close();
         QVERIFY(waitForStartup(splash));
         QVERIFY(run.app.endRequested);
-        QVERIFY(!run.app.frmEdit);
+        QVERIFY(!run.application.frmEdit());
         QCOMPARE(prompter.messages.size(), 1);
         QVERIFY(!QFile::exists(folder.file("roster.mdb")));
         QCOMPARE(prompter.waitDepth, 0);
@@ -143,9 +194,9 @@ private slots:
         StartInFolder start{"Pat Owner", "", "", ""};
         auto& [folder, prompter, run, splash] = start;
         QVERIFY(waitForStartup(splash));
-        FrmEdit* first = run.app.frmEdit;
+        FrmEdit* first = run.application.frmEdit();
         splash.StartUP();
-        QCOMPARE(run.app.frmEdit, first);
+        QCOMPARE(run.application.frmEdit(), first);
     }
 };
 

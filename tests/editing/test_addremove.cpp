@@ -18,7 +18,7 @@ class TestAddRemove : public QObject {
     // Moves the window to the person at position (0-based) of its group.
     static void goTo(FrmEdit& w, int position) {
         for (int i = 0; i < position; ++i)
-            w.GoNext();
+            w.roster().GoNext();
         QCOMPARE(w.state().CurrentPosition, position);
     }
 
@@ -214,8 +214,8 @@ private slots:
         QVERIFY(rig.open());
         FrmEdit& w = rig.w();
         if (!stored.isEmpty()) {
-            w.GoNext();
-            w.AddPerson();
+            w.roster().GoNext();
+            w.roster().AddPerson();
         }
         QVERIFY(isNewPerson(w));
         w.Text(1)->setText("Zed");
@@ -237,8 +237,8 @@ private slots:
         // Moving on stores nothing either (an empty table asks; No keeps it so).
         rig.prompter.setNextAnswer(false);
         rig.prompter.setNextAnswer(false);
-        w.GoPrev();
-        w.GoNext();
+        w.roster().GoPrev();
+        w.roster().GoNext();
         QCOMPARE(rig.people.count(), stored.size());
     }
 
@@ -250,7 +250,7 @@ private slots:
         QVERIFY(rig.open());
         FrmEdit& w = rig.w();
         w.reTOLVA("rome");
-        w.GoNext();
+        w.roster().GoNext();
         w.menuItem("mnuadd")->trigger();
         QVERIFY(isNewPerson(w));
         for (int n = 1; n <= 14; ++n)

@@ -1,4 +1,4 @@
-#include "mainwin/ui/recordbinding.h"
+#include "store/recordbinding.h"
 #include "support/mainwindowrig.h"
 
 using namespace tolva;
@@ -114,7 +114,7 @@ private slots:
         const qlonglong smithers = s.people.add("Smithers", "Sue");
         QVERIFY(s.open());
         s.w().reTOLVA("smi");
-        s.w().GoNext();
+        s.w().roster().GoNext();
         QCOMPARE(s.w().IDtxt()->text().toLongLong(), smithers);
         s.people.add("Smitty");
         focusOn(s.box(2));

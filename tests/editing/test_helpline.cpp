@@ -131,7 +131,7 @@ private slots:
         s.people.add("Baker");
         QVERIFY(s.open());
         hover(s.box(2));
-        s.w().GoNext();
+        s.w().roster().GoNext();
         QCOMPARE(s.w().hlp()->text(), QString("Person 2 of 2 persons."));
     }
 };

@@ -1,6 +1,6 @@
 #include "editing/ui/referralbox.h"
-#include "mainwin/ui/recordbinding.h"
 #include "store/engine/database.h"
+#include "store/recordbinding.h"
 #include "support/mainwindowrig.h"
 
 #include <QAbstractItemView>
@@ -55,7 +55,7 @@ private slots:
             value = adams + 1000;
         s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", value}});
         QVERIFY(s.open());
-        s.w().GoNext();
+        s.w().roster().GoNext();
         QCOMPARE(s.box(2)->text(), QString("Baker"));
         QTEST(s.w().DBCombo1()->currentText(), "shown");
     }
@@ -65,7 +65,7 @@ private slots:
         const qlonglong adams = s.people.add("Adams");
         s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
         QVERIFY(s.open());
-        s.w().GoNext();
+        s.w().roster().GoNext();
         QCOMPARE(s.w().DBCombo1()->currentText(), QString("Adams,   "));
     }
 
@@ -75,11 +75,11 @@ private slots:
         const qlonglong baker = s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
         s.people.add("Clark");
         QVERIFY(s.open());
-        s.w().GoNext();
+        s.w().roster().GoNext();
         focusOn(s.w().DBCombo1());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCOMPARE(s.w().DBCombo1()->currentText(), QString("<none>"));
-        s.w().GoNext();
+        s.w().roster().GoNext();
         QVERIFY(isNull(s.people.stored(baker, "REFERRED")));
     }
 
@@ -123,7 +123,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             QCOMPARE(box->currentText(), QString("<none>"));
         }
-        s.w().GoNext();
+        s.w().roster().GoNext();
         const QVariant stored = s.people.stored(adams, "REFERRED");
         if (escapeAfter)
             QVERIFY(isNull(stored));
@@ -140,7 +140,7 @@ private slots:
         box->showPopup();
         box->hidePopup();
         box->pickRow(box->list().rowOfId(adams));
-        s.w().GoNext();
+        s.w().roster().GoNext();
         QCOMPARE(s.people.stored(adams, "REFERRED").toLongLong(), adams);
     }
 
@@ -162,10 +162,10 @@ private slots:
         const qlonglong adams = s.people.add("Adams", "Ann");
         s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
         QVERIFY(s.open());
-        s.w().GoNext();
+        s.w().roster().GoNext();
         QCOMPARE(s.w().DBCombo1()->currentText(), QString("Adams, Ann  "));
         renameBehindTheWindow(s.people.databasePath(), adams, "Abbott");
-        s.w().NextPrevCheck();
+        s.w().roster().NextPrevCheck();
         QCOMPARE(s.w().DBCombo1()->currentText(), QString("Abbott, Ann  "));
     }
 
@@ -179,8 +179,8 @@ private slots:
         box->showPopup();
         box->hidePopup();
         QVERIFY(!box->list().isStale());
-        s.w().GoNext();
-        s.w().GoPrev();
+        s.w().roster().GoNext();
+        s.w().roster().GoPrev();
         QVERIFY(!box->list().isStale()); // moving writes nothing
         s.people.add("Aaron");
         QVERIFY(box->list().isStale());
@@ -201,14 +201,37 @@ private slots:
                                         << "Baker, Bob  ";
         QTest::newRow("nobody: stays on the first row") << "zz"
                                                         << "Adams, Ann  ";
+        // The list runs in last-name order, in which "Lee" comes before "Lee
+        // Kim" although its text "Lee, Amy" sorts after "Lee Kim, Jo".
+        QTest::newRow("a last name with a space") << "Lee Kim"
+                                                  << "Lee Kim, Jo  ";
+        QTest::newRow("a last name with an apostrophe") << "O'Brien"
+                                                        << "O'Brien, Pat  ";
+        QTest::newRow("a last name that others begin with") << "lee, a"
+                                                             << "Lee, Amy  ";
+        QTest::newRow("the first of a last name") << "lee"
+                                                  << "Lee, Amy  ";
+        QTest::newRow("past the first name into the company") << "leeds, al  b"
+                                                               << "Leeds, Al  Bolt";
+        QTest::newRow("a blank after the first name") << "leeds, al "
+                                                      << "Leeds, Al  ";
     }
     void typingInTheListGoesToTheFirstNameBeginningSo() {
         QFETCH(QString, typed);
         MainWindowRig s;
         QList<tolva::test::PeopleFixture::Fields> people;
-        for (const auto& [last, first] : QList<QPair<QString, QString>>{
-                 {"Adams", "Ann"}, {"Baker", "Bob"}, {"Baker", "Bea"}, {"Clark", "Cy"}, {"Cole", "Al"}})
+        for (const auto& [last, first] : QList<QPair<QString, QString>>{{"Adams", "Ann"},
+                                                                         {"Baker", "Bob"},
+                                                                         {"Baker", "Bea"},
+                                                                         {"Clark", "Cy"},
+                                                                         {"Cole", "Al"},
+                                                                         {"Lee Kim", "Jo"},
+                                                                         {"Lee", "Amy"},
+                                                                         {"Leeds", "Al"},
+                                                                         {"OBrien", "Ed"},
+                                                                         {"O'Brien", "Pat"}})
             people << tolva::test::PeopleFixture::Fields{{"LAST_NAME", last}, {"FIRST_NAME", first}};
+        people << tolva::test::PeopleFixture::Fields{{"LAST_NAME", "Leeds"}, {"FIRST_NAME", "Al"}, {"COMPANY", "Bolt"}};
         s.people.addAll(people);
         QVERIFY(s.open());
         ReferralBox* box = s.w().DBCombo1();
@@ -219,12 +242,55 @@ private slots:
         box->hidePopup();
     }
 
+    // Two people whose rows read the same: each row stands for its own person.
+    void identicalRowsKeepTheirOwnPeople_data() {
+        QTest::addColumn<int>("twin"); // 0 or 1: which of the two is linked
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("the first, clicked") << 0 << false;
+        QTest::newRow("the second, clicked") << 1 << false;
+        QTest::newRow("the first, by the keys") << 0 << true;
+        QTest::newRow("the second, by the keys") << 1 << true;
+    }
+    void identicalRowsKeepTheirOwnPeople() {
+        QFETCH(int, twin);
+        MainWindowRig s;
+        const QList<qlonglong> twins = s.people.addAll(
+            QList<tolva::test::Person>{tolva::test::person("Smith", "John", "Smithson Ltd"),
+                                       tolva::test::person("Smith", "John", "Smithson Ltd")});
+        const qlonglong young = s.people.add("Young");
+        QVERIFY(s.open());
+        s.w().roster().JumpToLetter('Y' - 'A');
+        QCOMPARE(s.currentId(), young);
+        ReferralBox* box = s.w().DBCombo1();
+        box->showPopup();
+        const int row = box->list().rowOfId(twins[twin]);
+        QVERIFY(row >= 0);
+        QCOMPARE(box->list().idAt(row), twins[twin]);
+        QAbstractItemView* view = box->view();
+        QFETCH(bool, byKeyboard);
+        if (byKeyboard) {
+            view->setCurrentIndex(box->list().index(row));
+            QTest::keyClick(view, Qt::Key_Return);
+        } else {
+            const QRect at = view->visualRect(box->list().index(row));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at.center());
+        }
+        QCOMPARE(box->typedValue().toLongLong(), twins[twin]);
+        s.w().roster().GoPrev(); // writes the link
+        QCOMPARE(s.people.field(young, people::REFERRED).toLongLong(), twins[twin]);
+        s.w().roster().GoNext();
+        QCOMPARE(s.currentId(), young);
+        box->showPopup();
+        QCOMPARE(box->view()->currentIndex().row(), row);
+        box->hidePopup();
+    }
+
     void theBoxTextSurvivesOpeningTheList() {
         MainWindowRig s;
         const qlonglong adams = s.people.add("Adams", "Ann");
         s.people.add({{"LAST_NAME", "Baker"}, {"REFERRED", adams}});
         QVERIFY(s.open());
-        s.w().GoNext();
+        s.w().roster().GoNext();
         ReferralBox* box = s.w().DBCombo1();
         box->showPopup();
         QCOMPARE(box->view()->currentIndex().row(), box->list().rowOfId(adams));

@@ -1,7 +1,7 @@
+#include "base/twips.h"
 #include "editing/ui/referralbox.h"
-#include "mainwin/twips.h"
 #include "mainwin/ui/picturebutton.h"
-#include "mainwin/ui/recordbinding.h"
+#include "store/recordbinding.h"
 #include "support/mainwindowrig.h"
 
 #include <QAction>
@@ -283,7 +283,7 @@ private slots:
         s.people.add("Baker");
         QVERIFY(s.open());
         s.w().Data1().addNew();
-        s.w().NextPrevCheck();
+        s.w().roster().NextPrevCheck();
         s.box(1)->setText("Nameless");
         QTest::mouseClick(s.w().Picture(2), Qt::LeftButton);
         QCOMPARE(s.prompter.messages.size(), 1);

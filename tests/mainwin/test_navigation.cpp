@@ -1,5 +1,5 @@
 #include "mainwin/ui/picturebutton.h"
-#include "mainwin/ui/recordbinding.h"
+#include "store/recordbinding.h"
 #include "support/mainwindowrig.h"
 
 #include <QLabel>
@@ -35,8 +35,8 @@ private slots:
         QVERIFY(!w.Picture(3)->isVisible());
         QCOMPARE(w.hlp()->text(), QString("Person 3 of 3 persons."));
         QCOMPARE(w.RecLook()->text(), QString("3/3"));
-        w.GoPrev();
-        w.GoPrev();
+        w.roster().GoPrev();
+        w.roster().GoPrev();
         QCOMPARE(w.Text(2)->text(), QString("Adams"));
         QVERIFY(!w.Picture(2)->isVisible());
         QVERIFY(w.Picture(3)->isVisible());
@@ -56,10 +56,10 @@ private slots:
         QVERIFY(s.open());
         FrmEdit& w = s.w();
         if (forward)
-            w.GoNext();
+            w.roster().GoNext();
         const QString before = w.Text(2)->text();
         w.hlp()->setText("<marker>");
-        forward ? w.GoNext() : w.GoPrev();
+        forward ? w.roster().GoNext() : w.roster().GoPrev();
         QCOMPARE(w.Text(2)->text(), before);
         QCOMPARE(w.hlp()->text(), QString("<marker>"));
         QVERIFY(s.prompter.messages.isEmpty());
@@ -69,9 +69,9 @@ private slots:
         MainWindowRig s;
         addNames(s, {"Adams"});
         QVERIFY(s.open());
-        QVERIFY(!s.w().Rec_Check());
-        s.w().GoNext();
-        s.w().GoPrev();
+        QVERIFY(!s.w().roster().Rec_Check());
+        s.w().roster().GoNext();
+        s.w().roster().GoPrev();
         QCOMPARE(s.w().Text(2)->text(), QString("Adams"));
         QVERIFY(s.prompter.questions.isEmpty());
     }
@@ -109,7 +109,7 @@ private slots:
         addNames(s, {"Adams", "Baker", "miller", "Miller", "Smith", "zeta"});
         QVERIFY(s.open());
         FrmEdit& w = s.w();
-        w.GoNext();
+        w.roster().GoNext();
         QCOMPARE(w.Text(2)->text(), QString("Baker"));
         QTest::mouseClick(w.Picture(5), Qt::LeftButton);
         w.hlp()->setText("<marker>");
@@ -127,11 +127,11 @@ private slots:
                          {{"LAST_NAME", "Smith"}, {"CITY", "Salem"}}});
         QVERIFY(s.open());
         s.w().reTOLVA("portland");
-        s.w().GoNext();
+        s.w().roster().GoNext();
         QCOMPARE(s.w().Text(2)->text(), QString("Baker"));
-        s.w().JumpToLetter(18); // S
+        s.w().roster().JumpToLetter(18); // S
         QCOMPARE(s.w().Text(2)->text(), QString("Baker"));
-        s.w().JumpToLetter(0);
+        s.w().roster().JumpToLetter(0);
         QCOMPARE(s.w().Text(2)->text(), QString("Adams"));
     }
 
@@ -155,7 +155,7 @@ private slots:
         QCOMPARE(w.hlp()->text(), QString("Person 1 of 3 persons."));
         QCOMPARE(w.state().LastKeyword, keyword);
         // Also when the box said "<all>" already.
-        w.reTOLVAall();
+        w.roster().reTOLVAall();
         QCOMPARE(w.state().CurrentGroup, QString("*"));
     }
 
@@ -167,8 +167,8 @@ private slots:
         w.reTOLVA("portland");
         QCOMPARE(w.state().GroupCount, 1);
         w.Data1().deleteCurrent();
-        w.CalcRec();
-        w.NextPrevCheck();
+        w.roster().CalcRec();
+        w.roster().NextPrevCheck();
         QCOMPARE(w.state().CurrentGroup, QString("*"));
         QCOMPARE(w.TolvaBox()->text(), QString("<all>"));
         QCOMPARE(w.state().GroupCount, 1);

@@ -1,6 +1,7 @@
 #include "base/error.h"
 #include "base/scriptedprompter.h"
-#include "mainwin/ui/recordbinding.h"
+#include "mainwin/ui/boundboxes.h"
+#include "store/recordbinding.h"
 #include "support/peoplefixture.h"
 
 #include <QLineEdit>
@@ -15,11 +16,11 @@ namespace {
 // A binding over the whole table with the boxes most checks need.
 struct Bound {
     explicit Bound(PeopleFixture& f) {
-        data1.bind(&last, "LAST_NAME");
-        data1.bind(&first, "FIRST_NAME");
-        data1.bind(&company, "COMPANY");
-        data1.bind(&notes, "NOTES");
-        data1.bindDisplayOnly(&id, "ID");
+        bind(data1, &last, "LAST_NAME");
+        bind(data1, &first, "FIRST_NAME");
+        bind(data1, &company, "COMPANY");
+        bind(data1, &notes, "NOTES");
+        bindDisplayOnly(data1, &id, "ID");
         data1.setDatabaseName(f.databasePath());
         data1.setRecordSource("DATA");
         data1.refresh();

@@ -41,9 +41,9 @@ class TestFindWindow : public QObject {
     static FrmFind& openFind(test::MainWindowRig& rig) {
         if (!rig.open())
             qWarning("the main window did not become active");
-        FrmFind::load(rig.app());
+        rig.loadFind();
         rig.w().menuItem("mfindme")->trigger();
-        FrmFind* find = FrmFind::loaded(rig.app());
+        FrmFind* find = rig.find();
         if (!find)
             qFatal("the menu command did not open the find window");
         if (!QTest::qWaitForWindowActive(find))
@@ -94,11 +94,11 @@ private slots:
         test::MainWindowRig rig;
         addPeople(rig.people);
         QVERIFY(rig.open());
-        FrmFind* find = FrmFind::load(rig.app());
+        FrmFind* find = rig.loadFind();
         QCOMPARE(find->model().rowCount(), 0);
         rig.people.add({{people::LAST_NAME, "Later"}});
         rig.w().menuItem("mfindme")->trigger();
-        QCOMPARE(FrmFind::loaded(rig.app()), find);
+        QCOMPARE(rig.find(), find);
         QCOMPARE(find->model().rowCount(), 7);
         QVERIFY(listed(*find).contains("Later,  : "));
     }
@@ -201,7 +201,7 @@ private slots:
         search(find, "smi");
         clickRow(find, "smithers, anna : ");
 
-        QVERIFY(!FrmFind::loaded(rig.app()));
+        QVERIFY(!rig.find());
         QTRY_VERIFY(guard.isNull());
         FrmEdit& w = rig.w();
         QVERIFY(w.isVisible());
@@ -275,7 +275,7 @@ private slots:
         FrmEdit& w = rig.w();
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(rig.currentId(), ids.smith);
-        w.GoNext();
+        w.roster().GoNext();
         const qint64 movedTo = rig.currentId();
         QVERIFY(movedTo != ids.smith);
         // Another window takes the focus and gives it back.
@@ -321,7 +321,7 @@ private slots:
         QListView* list = find.DBList1();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(find.model().index(0)).center());
-        QVERIFY(!FrmFind::loaded(rig.app()));
+        QVERIFY(!rig.find());
         QVERIFY(QTest::qWaitForWindowActive(&rig.w()));
         QCOMPARE(rig.currentId(), ids.jones);
         QCOMPARE(rig.w().TolvaBox()->text(), QString("jon"));
@@ -343,7 +343,7 @@ private slots:
             find.close();
         else
             QTest::mouseClick(find.Picture6(), Qt::LeftButton);
-        QVERIFY(!FrmFind::loaded(rig.app()));
+        QVERIFY(!rig.find());
         FrmEdit& w = rig.w();
         QVERIFY(w.isVisible());
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -358,7 +358,7 @@ private slots:
         FrmFind& find = openFind(rig);
         rig.app().DataMoveInProgress = true;
         find.close();
-        QVERIFY(!FrmFind::loaded(rig.app()));
+        QVERIFY(!rig.find());
         QVERIFY(!rig.w().isVisible());
     }
 
@@ -370,7 +370,7 @@ private slots:
         QTest::mouseClick(first.Picture6(), Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowActive(&rig.w()));
         rig.w().menuItem("mfindme")->trigger();
-        FrmFind* again = FrmFind::loaded(rig.app());
+        FrmFind* again = rig.find();
         QVERIFY(again);
         QCOMPARE(again->Text1()->text(), QString());
         QCOMPARE(again->model().rowCount(), 6);

@@ -261,7 +261,7 @@ private slots:
         test::MainWindowRig rig;
         openFull(rig);
         FrmEdit& w = rig.w();
-        w.AddPerson();
+        w.roster().AddPerson();
         w.Text(1)->setText("Nameless");
         typeAndPress(w, "smith");
         QCOMPARE(rig.prompter.messages.size(), 1);

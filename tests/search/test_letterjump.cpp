@@ -36,7 +36,7 @@ private slots:
         QVERIFY(rig.open());
         FrmEdit& w = rig.w();
         if (!stored.isEmpty())
-            w.AddPerson();
+            w.roster().AddPerson();
         QVERIFY(onNewPerson(w));
         QTest::mousePress(w.Jmp(letter), Qt::LeftButton);
         QCOMPARE(onNewPerson(w), newAfter);
@@ -67,7 +67,7 @@ private slots:
         rig.people.add({{people::LAST_NAME, "Bell"}});
         QVERIFY(rig.open());
         FrmEdit& w = rig.w();
-        w.AddPerson();
+        w.roster().AddPerson();
         w.Text(2)->setFocus();
         QTest::keyClicks(w.Text(2), "Cole");
         if (move == "previous")

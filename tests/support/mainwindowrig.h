@@ -1,52 +1,53 @@
 #pragma once
 
+#include "app/app.h"
 #include "base/scriptedprompter.h"
 #include "editing/ui/referralbox.h"
-#include "mainwin/appstate.h"
 #include "mainwin/ui/frmedit.h"
 #include "mainwin/ui/picturebutton.h"
-#include "mainwin/ui/recordbinding.h"
+#include "search/ui/findwindow.h"
+#include "store/appstate.h"
+#include "store/recordbinding.h"
 #include "support/peoplefixture.h"
 #include "support/windowtesting.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <memory>
 
 namespace tolva::test {
 
-// A people file, a scripted prompter answering the dialogs and the real main
-// window on the file. Add people before load() or open(): the window reads
-// the table when it loads.
+// A people file, a scripted prompter answering the dialogs and the program's
+// own composition root on the file, which loads the real windows. Add people
+// before load() or open(): the main window reads the table when it loads.
 struct MainWindowRig {
     PeopleFixture people;
     ScriptedPrompter prompter;
-    std::unique_ptr<FrmEdit> window;
-
-    ~MainWindowRig() {
-        // The find window belongs to the program, not to the main window.
-        delete people.app().frmFind;
-        window.reset();
-    }
+    App application{people.app()};
 
     AppState& app() { return people.app(); }
 
     FrmEdit& load() {
-        window = std::make_unique<FrmEdit>(people.app());
-        people.app().frmEdit = window.get();
-        return *window;
+        application.loadMainWindow();
+        return *application.frmEdit();
     }
     // Shows the window and makes it active, which runs its Activate event.
     bool open() {
-        if (!window)
+        if (!application.frmEdit())
             load();
-        return showActive(window.get());
+        return showActive(application.frmEdit());
     }
-    FrmEdit& w() { return *window; }
-    QLineEdit* box(int n) { return window->Text(n); }
+    FrmEdit& w() { return *application.frmEdit(); }
+    // The find window as the start-up loads it (hidden), and the loaded one
+    // (nullptr while it is unloaded).
+    FrmFind* loadFind() {
+        application.loadFindWindow();
+        return application.frmFind();
+    }
+    FrmFind* find() { return application.frmFind(); }
+    QLineEdit* box(int n) { return application.frmEdit()->Text(n); }
     // The ID of the person the window shows.
-    qint64 currentId() { return window->IDtxt()->text().toLongLong(); }
+    qint64 currentId() { return application.frmEdit()->IDtxt()->text().toLongLong(); }
 };
 
 } // namespace tolva::test

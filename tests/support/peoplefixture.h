@@ -4,7 +4,7 @@
 // engine and read back on connections of their own, so a test sees only
 // what was committed.
 
-#include "mainwin/appstate.h"
+#include "store/appstate.h"
 #include "store/peopledb.h"
 #include "support/tempfolder.h"
 

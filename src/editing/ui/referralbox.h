@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editing/referrallist.h"
-#include "mainwin/ui/recordbinding.h"
+#include "store/recordbinding.h"
 
 #include <QComboBox>
 

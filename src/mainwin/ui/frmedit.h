@@ -1,22 +1,23 @@
 #pragma once
 
-// FrmEdit, the main window: one person at a time, bound to table Data.
-// Its members are defined in several files, one job each:
-//   mainwin/ui/frmedit.cpp         construction, layout, menus, Load, Activate, closing,
-//                                  ExitEdit, AskYesNo, the height toggle
-//   mainwin/ui/frmeditstatus.cpp   NextPrevCheck, HlpRedo, CalcRec, Update
-//   editing/ui/entryboxes.cpp      boxLeft: the rule of an entry box when it is left
-//   editing/ui/referralbox.cpp     the referral box DBCombo1 (class ReferralBox, not a member)
-//   editing/ui/helpline.cpp        mouseMovedOver: the hover hints on the help line
-//   search/ui/navigation.cpp       Rec_Check, GoPrev, GoNext, JumpToLetter, reTOLVAall, Command1_Click
-//   search/ui/keywordfilter.cpp    reTOLVA and the TolvaBox_* event handlers
-//   editing/ui/addremove.cpp       AddPerson, DelPerson
+// FrmEdit, the main window: a view over the roster (mainwin/roster.h), which
+// owns the group, the counts and every move, and over its record binding
+// Data1, to which the window's boxes are bound. Its members are defined in
+// three files, one job each:
+//   frmedit.cpp         construction, Load, Activate, closing, ExitEdit, the height
+//                       toggle, the menu commands, what the roster is shown
+//   frmeditlayout.cpp   the controls and menus, laid out in twips
+//   frmeditevents.cpp   the controls' events: clicks, the keyword box, the rules of a
+//                       box that is left, the help line
 
-#include "mainwin/appstate.h"
-#include "mainwin/windowstate.h"
+#include "mainwin/roster.h"
+#include "mainwin/rosterview.h"
+#include "store/appstate.h"
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -26,46 +27,35 @@ class QAction;
 
 namespace tolva {
 
-class RecordBinding;
 class ReferralBox;
 class PictureButton;
 class ActivationTracker;
 
-class FrmEdit : public QMainWindow {
+class FrmEdit : public QMainWindow, private RosterView {
     Q_OBJECT
 public:
     // Builds the window hidden and runs its Load event on app's data folder.
     explicit FrmEdit(AppState& app, QWidget* parent = nullptr);
     ~FrmEdit() override;
 
-    // Adding and removing people (addremove.cpp).
-    void AddPerson();
-    void DelPerson();
+    // The people the window walks, and what it knows about them.
+    Roster& roster() { return m_roster; }
+    WindowState& state() { return m_roster.state(); }
+    const WindowState& state() const { return m_roster.state(); }
+    RecordBinding& Data1() { return m_roster.Data1(); }
 
-    // Keyword filter (keywordfilter.cpp). The window routes the keyword box's
-    // events to the four handlers: GotFocus when TolvaBox gains the focus,
-    // DblClick on a double click, KeyDown for every key pressed in it (Qt key
-    // code: Qt::Key_Return/Key_Enter and Qt::Key_Space), LostFocus when the
-    // focus moves to another control of this window.
-    void reTOLVA(const QString& text);
+    // The keyword box's events. The window routes them here: GotFocus when
+    // TolvaBox gains the focus, DblClick on a double click, KeyDown for every
+    // key pressed in it (Qt key code: Qt::Key_Return/Key_Enter and
+    // Qt::Key_Space), LostFocus when the focus moves to another control of
+    // this window.
+    void reTOLVA(const QString& text) { m_roster.reTOLVA(text); }
     void TolvaBox_GotFocus();
     void TolvaBox_DblClick();
     void TolvaBox_KeyDown(int qtKey);
     void TolvaBox_LostFocus();
-
-    // Navigation (navigation.cpp).
-    bool Rec_Check();
-    void GoPrev();
-    void GoNext();
-    void JumpToLetter(int index); // 0 = 'A' .. 25 = 'Z'
-    void reTOLVAall();
+    // The "<all>" button: the box back to "<all>", then the whole table.
     void Command1_Click();
-
-    // Counts, arrows and status line (frmeditstatus.cpp).
-    void NextPrevCheck();
-    void HlpRedo();
-    void CalcRec();
-    void Update();
 
     // The window's Load event (run by the constructor) and its Activate
     // event (run when it becomes the program's active window, see
@@ -74,8 +64,9 @@ public:
     void Activate();
 
     // Writes the current person when the last name is filled, closes the
-    // window and ends the program.
-    void ExitEdit();
+    // window and ends the program. False when the person could not be
+    // written: the user was told, and the window stays.
+    bool ExitEdit();
     // Yes/No with the question icon, No the default; true on Yes.
     static bool AskYesNo(const QString& prompt, const QString& title);
 
@@ -85,11 +76,7 @@ public:
     int heightTwips() const { return m_heightTwips; }
     void setHeightTwips(int twips);
 
-    // State and controls, for the other files of this window and for tests.
-    AppState& app() { return m_app; }
-    WindowState& state() { return m_state; }
-    const WindowState& state() const { return m_state; }
-    RecordBinding& Data1() { return *m_data1; }
+    // Controls, for tests and for what the program reads of the window.
     ReferralBox* DBCombo1() const { return m_dbCombo1; }
     QLineEdit* TolvaBox() const { return m_tolvaBox; }
     // Text1 .. Text14; Text15 (notes) is multi-line.
@@ -103,6 +90,10 @@ public:
     // Jmp(0) .. Jmp(25), objectNames "Jmp0" .. "Jmp25" (property "Index"
     // holds the number).
     QLabel* Jmp(int index) const;
+    // The 17 fields of the person shown as the boxes hold them, by
+    // people::Field position: ID from IDtxt, REFERRED the linked ID in
+    // decimal ("" for none).
+    QStringList shownFields() const;
     // A menu item by its name ("mnuadd", "mexport", ...).
     QAction* menuItem(const QString& name) const;
 
@@ -111,6 +102,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // RosterView.
+    QString keywordText() const override;
+    void setKeywordText(const QString& text) override;
+    void leaveKeywordBox() override;
+    void showStatus(const StatusTexts& texts) override;
+    void showArrows(const ArrowVisibility& arrows) override;
+    void currentPersonMoved() override;
+    bool exitEdit() override { return ExitEdit(); }
+
     void buildControls();
     void buildMenus();
     void connectControls();
@@ -119,15 +119,19 @@ private:
     void mouseMovedOver(QObject* watched); // help line
     QWidget* controlOf(QObject* o) const;  // the named control o belongs to
     bool commitForExit();
-    void showNotAvailable();
-    template <class F> void guarded(F&& f);
+    // Runs a menu command through the command seam; an undefined one says
+    // it is not available yet.
+    void runCommand(const QString& menuName);
+    // Runs f and shows a tolva::Error it raises in a message box: the edge
+    // of a window event.
+    void guarded(const std::function<void()>& f);
 
     AppState& m_app;
-    WindowState m_state;
-    std::unique_ptr<RecordBinding> m_data1;
+    Roster m_roster;
     std::unique_ptr<ActivationTracker> m_activation;
     int m_heightTwips = 5220;
     bool m_closing = false;
+    QMetaObject::Connection m_focusWatch;
 
     QLineEdit* m_text[15] = {};
     QPlainTextEdit* m_text15 = nullptr;

@@ -3,8 +3,7 @@
 #include "base/error.h"
 #include "base/prompter.h"
 #include "editing/fieldrules.h"
-#include "mainwin/appstate.h"
-#include "mainwin/ui/frmedit.h"
+#include "store/appstate.h"
 #include "store/engine/database.h"
 
 #include <QApplication>
@@ -48,31 +47,8 @@ QLabel* makePicture(QWidget* parent, const char* name, const QString& resource, 
 
 } // namespace
 
-FrmFind* FrmFind::loaded(const AppState& app) {
-    return qobject_cast<FrmFind*>(app.frmFind);
-}
-
-FrmFind* FrmFind::load(AppState& app) {
-    if (!loaded(app)) {
-        app.showFindWindow = [&app] { open(app); };
-        app.frmFind = new FrmFind(app);
-    }
-    return loaded(app);
-}
-
-void FrmFind::open(AppState& app) {
-    WaitCursor wait;
-    FrmFind* find = load(app);
-    find->show();
-    find->raise();
-    find->activateWindow();
-    if (app.frmEdit)
-        static_cast<QWidget*>(app.frmEdit)->hide();
-}
-
 FrmFind::FrmFind(AppState& app) : QWidget(nullptr), m_app(app) {
     initSearchResources();
-    setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("Tolva people"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -96,8 +72,6 @@ FrmFind::~FrmFind() {
     // focus: that must not reach onFocusChanged of a half-destroyed window.
     m_unloading = true;
     disconnect(qApp, nullptr, this, nullptr);
-    if (m_app.frmFind == this)
-        m_app.frmFind = nullptr;
 }
 
 void FrmFind::buildControls() {
@@ -247,15 +221,10 @@ void FrmFind::closeEvent(QCloseEvent* e) {
         m_unloading = false;
         return;
     }
-    if (m_app.frmFind == this)
-        m_app.frmFind = nullptr;
     hide();
-    if (!m_app.DataMoveInProgress && m_app.frmEdit) {
-        QWidget* main = m_app.frmEdit;
-        main->show();
-        main->raise();
-        main->activateWindow();
-    }
+    if (!m_app.DataMoveInProgress)
+        emit returnToMainWindow();
+    emit unloaded();
 }
 
 } // namespace tolva

@@ -20,22 +20,14 @@ class Database;
 // frmFind: looks people up by the beginning of a first name, last name,
 // company or business phone. Choosing a row hands the person to the main
 // window through AppState::PendingFindId and PendingFindText. The window is
-// unloaded (deleted) whenever it is left; load() builds it again. While it
-// is loaded, AppState::frmFind points at it.
+// unloaded whenever it is left: it then says so through unloaded(), and its
+// owner deletes it and builds a new one for the next visit.
 class FrmFind final : public QWidget {
     Q_OBJECT
 public:
-    // The loaded find window of app, or nullptr.
-    static FrmFind* loaded(const AppState& app);
-    // Loads the window hidden unless it is loaded already: opens roster.mdb
-    // in the data folder read-only, fills the list, PendingFindId = -1. Also
-    // points AppState::showFindWindow (the main window's menu command
-    // "&Search for people") at open().
-    static FrmFind* load(AppState& app);
-    // The menu command: wait cursor, show the find window (loading it
-    // first), hide the main window AppState::frmEdit.
-    static void open(AppState& app);
-
+    // Loads the window hidden: opens roster.mdb in the data folder
+    // read-only, PendingFindId = -1. The list is read when it first shows.
+    explicit FrmFind(AppState& app);
     ~FrmFind() override;
 
     // The search handler (Text1 left, Enter in Text1, Picture1): formats a
@@ -56,6 +48,13 @@ public:
     QLabel* Picture6() const { return m_picture6; }
     search::FindListModel& model() { return m_model; }
 
+signals:
+    // The window was closed (a person chosen, Picture6 or the close box).
+    void unloaded();
+    // Emitted just before unloaded() unless the data files are being moved:
+    // the main window is to be shown again.
+    void returnToMainWindow();
+
 protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
@@ -63,7 +62,6 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    explicit FrmFind(AppState& app);
     void buildControls();
     void activated();
     void onFocusChanged(QWidget* old, QWidget* now);

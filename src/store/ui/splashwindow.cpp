@@ -2,10 +2,8 @@
 
 #include "base/error.h"
 #include "base/prompter.h"
-#include "mainwin/twips.h"
-#include "mainwin/ui/frmedit.h"
-#include "mainwin/ui/resources.h"
-#include "search/ui/findwindow.h"
+#include "base/twips.h"
+#include "base/ui/resources.h"
 #include "store/startup.h"
 
 #include <QApplication>
@@ -40,6 +38,7 @@ QRect twipsRect(int left, int top, int width, int height) {
 // light-grey line whose right end moves.
 class SplashCanvas : public QWidget {
 public:
+    static constexpr int kBarWidth = 12; // pixels
     explicit SplashCanvas(QWidget* parent) : QWidget(parent) {}
     int x2 = 255;
 
@@ -50,15 +49,19 @@ protected:
         p.setBrush(Qt::NoBrush);
         const QRect frame = twipsRect(120, 3600, 5535, 255);
         p.drawRect(frame.adjusted(0, 0, -1, -1));
-        QPen bar(QColor(0xC0, 0xC0, 0xC0), 12, Qt::SolidLine, Qt::FlatCap);
-        p.setPen(bar);
+        // The line runs from 3720 to 3735 twips down, one pixel: drawn as
+        // given, its thick stroke would step down a pixel along the bar.
+        // The bar is level, centred between the two.
         p.setClipRect(frame.adjusted(1, 1, -1, -1));
-        p.drawLine(QPointF(twipsToPixels(240), twipsToPixels(3720)),
-                   QPointF(twipsToPixels(x2), twipsToPixels(3735)));
+        const int middle = (twipsToPixels(3720) + twipsToPixels(3735) + 1) / 2;
+        const int left = twipsToPixels(240);
+        p.fillRect(QRect(left, middle - kBarWidth / 2, twipsToPixels(x2) - left, kBarWidth),
+                   QColor(0xC0, 0xC0, 0xC0));
     }
 };
 
-SplashWindow::SplashWindow(AppState& app, QWidget* parent) : QWidget(parent), m_app(app) {
+SplashWindow::SplashWindow(AppState& app, StartupWindows* windows, QWidget* parent)
+    : QWidget(parent), m_app(app), m_windows(windows) {
     initResources();
     setObjectName(QStringLiteral("frmSplash"));
     setWindowTitle(QStringLiteral("Another Fine Corvel Software Creation"));
@@ -175,6 +178,7 @@ void SplashWindow::runStartup() {
     paintBeforeStartup();
     StartupSequence sequence(m_app.programFolder,
                              {[this](int per) { RefBar(per); }, [] { QCoreApplication::processEvents(); }});
+    sequence.setDefaultDataFolder(m_app.defaultDataFolder);
     std::optional<Settings> settings = sequence.run();
     if (!settings) {
         closeBySequence();
@@ -183,25 +187,26 @@ void SplashWindow::runStartup() {
     }
     m_app.settings = *settings;
 
-    auto* frmEdit = new FrmEdit(m_app);
-    m_app.frmEdit = frmEdit;
+    if (m_windows)
+        m_windows->loadMainWindow();
     QCoreApplication::processEvents();
     RefBar(85);
 
-    FrmFind::load(m_app);
+    if (m_windows)
+        m_windows->loadFindWindow();
     RefBar(90);
     QCoreApplication::processEvents();
     RefBar(95);
 
-    // The configure window comes with the configuration work; nothing to
-    // load for it yet.
+    if (m_windows)
+        m_windows->loadConfigureWindow();
     RefBar(100);
 
     m_app.PendingFindId = -1;
     m_app.PendingFindText.clear();
 
-    frmEdit->show();
-    frmEdit->activateWindow();
+    if (m_windows)
+        m_windows->showMainWindow();
     closeBySequence();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwin/appstate.h"
+#include "store/appstate.h"
 
 #include <QList>
 #include <QWidget>
@@ -9,15 +9,28 @@ namespace tolva {
 
 class SplashCanvas;
 
+// The working windows the start-up loads once a usable people file is in
+// place. The composition root provides them; the splash only says when.
+class StartupWindows {
+public:
+    virtual ~StartupWindows() = default;
+    // Each loads its window hidden; an Error ends the program.
+    virtual void loadMainWindow() = 0;
+    virtual void loadFindWindow() = 0;
+    virtual void loadConfigureWindow() {}
+    // The last step: the main window shown and active.
+    virtual void showMainWindow() = 0;
+};
+
 // frmSplash: the window the program opens with. It shows the maker's lines
 // and a progress bar, and the first time it becomes active it runs StartUP:
 // the settings, a usable people file, the compaction and backup rotation,
-// the working windows loaded hidden, then the main window shown and the
-// splash closed.
+// the working windows loaded hidden (through windows, which may be null when
+// there are none to load), then the main window shown and the splash closed.
 class SplashWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit SplashWindow(AppState& app, QWidget* parent = nullptr);
+    explicit SplashWindow(AppState& app, StartupWindows* windows = nullptr, QWidget* parent = nullptr);
     ~SplashWindow() override;
 
     // Progress 0..100: moves the bar's right end and paints it at once.
@@ -44,6 +57,7 @@ private:
     void closeBySequence();
 
     AppState& m_app;
+    StartupWindows* m_windows = nullptr;
     SplashCanvas* m_canvas = nullptr;
     QList<int> m_seen;
     bool m_started = false;

@@ -1,4 +1,4 @@
-#include "mainwin/ui/resources.h"
+#include "base/ui/resources.h"
 
 #include <QFont>
 #include <QStringList>

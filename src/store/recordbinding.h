@@ -9,14 +9,11 @@
 #include <memory>
 #include <vector>
 
-class QLineEdit;
-class QPlainTextEdit;
-
 namespace tolva {
 
 // A control that shows one field of the current row and can hand back what
-// the user made of it. Text boxes are wrapped by the binding itself; the
-// referral box implements this directly.
+// the user made of it. The window library wraps its text boxes in one
+// (mainwin/ui/boundboxes.h); the referral box implements it directly.
 class BoundControl {
 public:
     virtual ~BoundControl() = default;
@@ -60,10 +57,14 @@ public:
 
     // Binding controls to fields (letter case of the name ignored). A
     // display-only binding (the ID box) is shown but never written.
-    void bind(QLineEdit* box, const QString& field);
-    void bindDisplayOnly(QLineEdit* box, const QString& field);
-    void bind(QPlainTextEdit* box, const QString& field);
-    void bind(BoundControl* control, const QString& field); // not owned
+    void bind(BoundControl* control, const QString& field, bool displayOnly = false); // not owned
+    void bind(std::unique_ptr<BoundControl> control, const QString& field, bool displayOnly = false);
+
+    // The value of field for the person shown, as the user sees it: what the
+    // control bound to it holds (typed and not yet written included), or
+    // the current row's value when no control shows the field; Null when no
+    // row is current.
+    QVariant currentValue(const QString& field) const;
 
     // True when a bound control differs from what was shown.
     bool isModified() const;

@@ -1,11 +1,8 @@
 // Adding a blank person and removing the person shown.
 
 #include "base/prompter.h"
-#include "mainwin/ui/frmedit.h"
-#include "mainwin/ui/recordbinding.h"
+#include "mainwin/roster.h"
 #include "search/referraldetach.h"
-
-#include <QLineEdit>
 
 namespace tolva {
 namespace {
@@ -27,26 +24,26 @@ bool standsOn(db::Recordset& rs, qint64 id) {
 
 } // namespace
 
-void FrmEdit::AddPerson() {
+void Roster::AddPerson() {
     WaitCursor wait;
     Update();
-    Data1().addNew();
+    m_data1.addNew();
     CalcRec();
     NextPrevCheck();
 }
 
-void FrmEdit::DelPerson() {
-    if (!AskYesNo(QStringLiteral("Delete ") + Text(1)->text() + QStringLiteral("?"),
-                  QStringLiteral("delete person")))
+void Roster::DelPerson() {
+    if (!prompter().askYesNo(QStringLiteral("Delete ") + shownText(people::FIRST_NAME) + QStringLiteral("?"),
+                             QStringLiteral("delete person")))
         return;
     WaitCursor wait;
 
     bool idOk = false;
-    const qint64 id = IDtxt()->text().toLongLong(&idOk);
+    const qint64 id = shownText(people::ID).toLongLong(&idOk);
     Update();
 
-    db::Recordset& rs = Data1().recordset();
-    if (isEmptySet(rs) && !(onNewPerson(rs) && Data1().isModified())) {
+    db::Recordset& rs = m_data1.recordset();
+    if (isEmptySet(rs) && !(onNewPerson(rs) && m_data1.isModified())) {
         // Nothing stored to remove; the blank person offered stays.
     } else if (onNewPerson(rs)) {
         // A new person that was never stored: drop it with what was typed,
@@ -55,39 +52,38 @@ void FrmEdit::DelPerson() {
         // empty table); the stored data stays as it is.
         rs.cancelUpdate();
         if (isEmptySet(rs)) {
-            Data1().showCurrent(); // empties the boxes, so nothing is left to store
-            Data1().addNew();
+            m_data1.showCurrent(); // empties the boxes, so nothing is left to store
+            m_data1.addNew();
         } else {
             if (rs.eof())
                 rs.moveLast();
             else if (rs.bof())
                 rs.moveFirst();
-            Data1().showCurrent();
+            m_data1.showCurrent();
         }
     } else if (idOk) {
         // The person named in the question goes, wherever the set stands now.
         if (!standsOn(rs, id))
-            Data1().findFirst(QStringLiteral("[ID] = ") + QString::number(id));
+            m_data1.findFirst(QStringLiteral("[ID] = ") + QString::number(id));
         if (standsOn(rs, id)) {
-            search::removeWithReferrals(Data1().database(), id, [this] { Data1().deleteCurrent(); });
+            search::removeWithReferrals(m_data1.database(), id, [this] { m_data1.deleteCurrent(); });
             // The removed person no longer counts for the empty-table check.
-            if (state().GroupCount > 0)
-                --state().GroupCount;
+            if (m_state.GroupCount > 0)
+                --m_state.GroupCount;
             // A keyword group that lost its last person gives way to the
             // whole table before the check, which would otherwise call a
             // table that still holds people empty and offer to end.
             const bool groupEmptied =
-                isEmptySet(Data1().recordset()) && state().CurrentGroup != QLatin1String("*");
+                isEmptySet(m_data1.recordset()) && m_state.CurrentGroup != QLatin1String("*");
             if (groupEmptied)
                 CalcRec();
             Rec_Check();
-            if (app().endRequested)
+            if (m_ending)
                 return;
-            if (!groupEmptied && !onNewPerson(Data1().recordset())) {
-                Data1().moveNext();
-                if (Data1().recordset().eof()) {
-                    Data1().movePrevious();
-                }
+            if (!groupEmptied && !onNewPerson(m_data1.recordset())) {
+                m_data1.moveNext();
+                if (m_data1.recordset().eof())
+                    m_data1.movePrevious();
             }
         }
     }

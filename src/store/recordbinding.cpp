@@ -1,62 +1,8 @@
-#include "mainwin/ui/recordbinding.h"
+#include "store/recordbinding.h"
 
 #include "base/error.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
-
 namespace tolva {
-namespace {
-
-bool isNull(const QVariant& v) {
-    return !v.isValid() || v.isNull();
-}
-
-QString shownText(const QVariant& v) {
-    return isNull(v) ? QString() : v.toString();
-}
-
-QVariant storedText(const QString& text) {
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
-class LineEditControl final : public BoundControl {
-public:
-    explicit LineEditControl(QLineEdit* box) : m_box(box) {}
-    void showValue(const QVariant& value) override {
-        m_box->setText(shownText(value));
-        // A box with a maximum length may hold less than the row did; what it
-        // holds after setText is what counts as unmodified.
-        m_shown = m_box->text();
-        m_box->setModified(false);
-        m_box->setCursorPosition(0);
-    }
-    QVariant typedValue() const override { return storedText(m_box->text()); }
-    bool isModified() const override { return m_box->text() != m_shown; }
-
-private:
-    QLineEdit* m_box;
-    QString m_shown;
-};
-
-class PlainTextControl final : public BoundControl {
-public:
-    explicit PlainTextControl(QPlainTextEdit* box) : m_box(box) {}
-    void showValue(const QVariant& value) override {
-        m_shown = shownText(value);
-        m_box->setPlainText(m_shown);
-        m_shown = m_box->toPlainText();
-    }
-    QVariant typedValue() const override { return storedText(m_box->toPlainText()); }
-    bool isModified() const override { return m_box->toPlainText() != m_shown; }
-
-private:
-    QPlainTextEdit* m_box;
-    QString m_shown;
-};
-
-} // namespace
-
 struct RecordBinding::Binding {
     QString field;
     int index = -1;
@@ -118,35 +64,37 @@ void RecordBinding::setRecordset(std::unique_ptr<db::Recordset> rs) {
     showRow();
 }
 
-void RecordBinding::bind(QLineEdit* box, const QString& field) {
-    auto b = std::make_unique<Binding>();
-    b->field = field;
-    b->owned = std::make_unique<LineEditControl>(box);
-    b->control = b->owned.get();
-    m_bindings.push_back(std::move(b));
-    resolveFields();
-}
-
-void RecordBinding::bindDisplayOnly(QLineEdit* box, const QString& field) {
-    bind(box, field);
-    m_bindings.back()->displayOnly = true;
-}
-
-void RecordBinding::bind(QPlainTextEdit* box, const QString& field) {
-    auto b = std::make_unique<Binding>();
-    b->field = field;
-    b->owned = std::make_unique<PlainTextControl>(box);
-    b->control = b->owned.get();
-    m_bindings.push_back(std::move(b));
-    resolveFields();
-}
-
-void RecordBinding::bind(BoundControl* control, const QString& field) {
+void RecordBinding::bind(BoundControl* control, const QString& field, bool displayOnly) {
     auto b = std::make_unique<Binding>();
     b->field = field;
     b->control = control;
+    b->displayOnly = displayOnly;
     m_bindings.push_back(std::move(b));
     resolveFields();
+}
+
+void RecordBinding::bind(std::unique_ptr<BoundControl> control, const QString& field, bool displayOnly) {
+    bind(control.get(), field, displayOnly);
+    m_bindings.back()->owned = std::move(control);
+}
+
+QVariant RecordBinding::currentValue(const QString& field) const {
+    for (const auto& b : m_bindings)
+        if (b->field.compare(field, Qt::CaseInsensitive) == 0)
+            return b->control->typedValue();
+    if (!m_rs || (m_rs->editMode() != db::EditMode::AddNew && (m_rs->bof() || m_rs->eof())))
+        return {};
+    const int index = m_rs->fieldIndex(field);
+    if (index < 0)
+        return {};
+    try {
+        return m_rs->value(index);
+    } catch (const Error& e) {
+        // A row deleted since it was shown has no values left.
+        if (e.code() != Error::Code::NoCurrentRecord)
+            throw;
+        return {};
+    }
 }
 
 void RecordBinding::resolveFields() {

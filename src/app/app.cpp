@@ -1,0 +1,117 @@
+#include "app/app.h"
+
+#include "base/prompter.h"
+#include "mainwin/ui/frmedit.h"
+#include "search/ui/findwindow.h"
+#include "store/settings.h"
+
+#include <QLineEdit>
+
+namespace tolva {
+
+App::App(AppState& state) : m_state(state) {
+    defineWindowCommands();
+    defineSubsystemCommands(*this);
+}
+
+App::~App() {
+    // The find window goes first: closing it would show the main window.
+    m_find.reset();
+    m_splash.reset();
+    m_edit.reset();
+}
+
+void App::start() {
+    m_splash = std::make_unique<SplashWindow>(m_state, this);
+    m_splash->show();
+    m_splash->activateWindow();
+}
+
+void App::defineWindowCommands() {
+    m_state.commands.define(QStringLiteral("mfindme"), [this] { openFindWindow(); });
+}
+
+void App::SaveSettings() {
+    tolva::SaveSettings(m_state.settings, m_state.programFolder);
+}
+
+QString App::keywordText() const {
+    return m_edit ? m_edit->TolvaBox()->text() : QString();
+}
+
+void App::reTOLVA(const QString& text) {
+    if (m_edit)
+        m_edit->roster().reTOLVA(text);
+}
+
+void App::reTOLVAall() {
+    if (m_edit)
+        m_edit->roster().reTOLVAall();
+}
+
+QString App::CurrentGroup() const {
+    return m_edit ? m_edit->state().CurrentGroup : QStringLiteral("*");
+}
+
+QStringList App::personFields() const {
+    return m_edit ? m_edit->shownFields() : QStringList();
+}
+
+QWidget* App::mainWindow() const {
+    return m_edit.get();
+}
+
+void App::loadMainWindow() {
+    if (!m_edit)
+        m_edit = std::make_unique<FrmEdit>(m_state);
+}
+
+void App::loadFindWindow() {
+    if (m_find)
+        return;
+    m_find = std::make_unique<FrmFind>(m_state);
+    connect(m_find.get(), &FrmFind::returnToMainWindow, this, &App::showMainWindow);
+    connect(m_find.get(), &FrmFind::unloaded, this, &App::findWindowUnloaded);
+}
+
+void App::findWindowUnloaded() {
+    // The window is still inside its own close: delete it once that is over.
+    if (m_find)
+        m_find.release()->deleteLater();
+}
+
+void App::openFindWindow() {
+    WaitCursor wait;
+    loadFindWindow();
+    m_find->show();
+    m_find->raise();
+    m_find->activateWindow();
+    if (m_edit)
+        m_edit->hide();
+}
+
+void App::showMainWindow() {
+    if (!m_edit)
+        return;
+    m_edit->show();
+    m_edit->raise();
+    m_edit->activateWindow();
+}
+
+void App::reloadOnDataFolder(const QString& folder) {
+    m_state.DataMoveInProgress = true;
+    if (m_find)
+        m_find->close();
+    m_find.reset();
+    if (m_edit)
+        m_edit->close();
+    m_edit.reset();
+    m_state.settings.dataFolder = folder;
+    // Loading the main window clears DataMoveInProgress.
+    loadMainWindow();
+    loadFindWindow();
+    m_state.PendingFindId = -1;
+    showMainWindow();
+}
+
+} // namespace tolva

@@ -1,0 +1,109 @@
+#pragma once
+
+// The composition root: builds the splash, runs the start-up through it,
+// creates and owns the working windows, and defines the menu commands in
+// the one command seam. The wiring of a subsystem's commands (in
+// src/app/<subsystem>commands.cpp) reaches the program through the public
+// surface below and never through a window's internals.
+
+#include "store/appstate.h"
+#include "store/ui/splashwindow.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class QWidget;
+
+namespace tolva {
+
+class FrmEdit;
+class FrmFind;
+
+class App final : public QObject, public StartupWindows {
+    Q_OBJECT
+public:
+    // state lives as long as the App and is the run's AppState.
+    explicit App(AppState& state);
+    ~App() override;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Shows the splash window; its first activation runs the start-up, which
+    // loads the windows through this object and shows the main window.
+    void start();
+    SplashWindow* splash() const { return m_splash.get(); }
+
+    // --- what the wiring of the commands uses ---
+
+    AppState& state() { return m_state; }
+    CommandSeam& commands() { return m_state.commands; }
+
+    // The settings of the run, as LoadSettings read them; a change is kept
+    // in memory until SaveSettings writes all six lines to tolva.ini in the
+    // program folder (raises Error(Io) when it cannot).
+    const Settings& settings() const { return m_state.settings; }
+    Settings& settings() { return m_state.settings; }
+    void SaveSettings();
+    QString programFolder() const { return m_state.programFolder; }
+    QString dataFolder() const { return m_state.settings.dataFolder; }
+    // DataFolder + "/roster.mdb"
+    QString databasePath() const { return m_state.databasePath(); }
+
+    // The main window's keyword box (TolvaBox) as it reads now; empty when
+    // the main window is not loaded.
+    QString keywordText() const;
+    // The keyword filter of the main window: afterwards CurrentGroup()
+    // matches what the keyword box shows. reTOLVAall shows the whole table.
+    // Both do nothing without a main window.
+    void reTOLVA(const QString& text);
+    void reTOLVAall();
+    // The LIKE pattern of the group the main window walks: "*" or "*WORD*".
+    QString CurrentGroup() const;
+    // The 17 fields of the person the main window shows, as its boxes hold
+    // them (typed and not yet stored included), by people::Field position;
+    // ID from IDtxt, REFERRED as the linked ID in decimal ("" for none).
+    // Empty without a main window.
+    QStringList personFields() const;
+
+    // The main window, to hide, show, disable or enable while another window
+    // is up; nullptr before the start-up loaded it. Bring it back with
+    // showMainWindow, which makes it active again and so runs its Activate
+    // event (a pending find is taken over then).
+    QWidget* mainWindow() const;
+    void showMainWindow() override;
+
+    // Moves the program onto another data folder: under DataMoveInProgress
+    // the find and main windows close without ending the program, the
+    // folder is set in the settings (not saved), and the main and find
+    // windows load again on it; the main window is shown. The caller has
+    // moved the files already.
+    void reloadOnDataFolder(const QString& folder);
+
+    // --- the windows ---
+
+    FrmEdit* frmEdit() const { return m_edit.get(); }
+    // The loaded find window, or nullptr while it is unloaded.
+    FrmFind* frmFind() const { return m_find.get(); }
+    // Loads a window hidden unless it is loaded (StartupWindows).
+    void loadMainWindow() override;
+    void loadFindWindow() override;
+    // The menu command "&Search for people": wait cursor, the find window
+    // shown (loaded first), the main window hidden.
+    void openFindWindow();
+
+private:
+    void defineWindowCommands();
+    void findWindowUnloaded();
+
+    AppState& m_state;
+    std::unique_ptr<FrmEdit> m_edit;
+    std::unique_ptr<FrmFind> m_find;
+    std::unique_ptr<SplashWindow> m_splash;
+};
+
+// Defines the commands of printing, exchange and configuration in
+// app.commands(); the App runs it once it is built.
+void defineSubsystemCommands(App& app);
+
+} // namespace tolva

@@ -1,0 +1,17 @@
+#include "app/app.h"
+
+namespace tolva {
+
+// Each subsystem defines its menu commands in a wiring file of its own,
+// called from here:
+//   printing       src/app/printcommands.cpp     mchdef, prninfo, mprnenv, mprefs, mlabs, mprntele
+//   exchange       src/app/exchangecommands.cpp  mimport, mexport
+//   configuration  src/app/configcommands.cpp    mconfig, mchaddr, mabout
+// A wiring file defines commands with app.commands().define(name, ...) and
+// reaches the program only through App's public surface. Until a name is
+// defined, its menu item says the command is not available yet.
+void defineSubsystemCommands(App& app) {
+    Q_UNUSED(app);
+}
+
+} // namespace tolva
