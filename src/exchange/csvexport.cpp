@@ -5,6 +5,7 @@
 #include "exchange/csvwriter.h"
 #include "exchange/filenames.h"
 #include "store/engine/database.h"
+#include "store/peopledb.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

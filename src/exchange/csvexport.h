@@ -1,7 +1,7 @@
 #pragma once
 
 #include "exchange/charset.h"
-#include "store/peopledb.h"
+#include "store/personfields.h"
 
 #include <QString>
 #include <QStringList>

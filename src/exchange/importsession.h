@@ -2,7 +2,7 @@
 
 #include "base/error.h"
 #include "store/engine/database.h"
-#include "store/peopledb.h"
+#include "store/personfields.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "exchange/ui/frmimport.h"
 
-#include "mainwin/twips.h"
+#include "base/twips.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
