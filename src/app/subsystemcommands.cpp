@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/exchangecommands.h"
 
 namespace tolva {
 
@@ -11,7 +12,7 @@ namespace tolva {
 // reaches the program only through App's public surface. Until a name is
 // defined, its menu item says the command is not available yet.
 void defineSubsystemCommands(App& app) {
-    Q_UNUSED(app);
+    defineExchangeCommands(app);
 }
 
 } // namespace tolva

@@ -39,8 +39,9 @@ class TestImportData : public QObject {
     QWidget mainWindow;
     int wholeTableShown = 0;
 
-    ImportWiring wiring() {
-        return {f.folder(), &mainWindow, [this] { ++wholeTableShown; }};
+    ImportWiring wiring(const QString& folder) {
+        return {folder, [this] { mainWindow.hide(); }, [this] { ++wholeTableShown; },
+                [this] { mainWindow.show(); }};
     }
 
 private slots:
@@ -66,7 +67,7 @@ private slots:
                 shown = w->whatIMP()->text();
             }
         };
-        ImportData(wiring());
+        ImportData(wiring(f.folder()));
         QCOMPARE(prompter.inputPrompts, QStringList{"Enter a valid filename for import file"});
         QCOMPARE(prompter.questions, QStringList{"Error loading at Ann Smith\rAbort the import?"});
         QVERIFY(!mainVisible);
@@ -88,7 +89,7 @@ private slots:
         test::WatchingPrompter prompter;
         prompter.inputs = {QStringLiteral("in.csv")};
         prompter.answers = {true};
-        ImportData({other.folder(), &mainWindow, [this] { ++wholeTableShown; }});
+        ImportData(wiring(other.folder()));
         QCOMPARE(prompter.questions.size(), 1);
         QCOMPARE(progressWindow(), nullptr);
         QCOMPARE(wholeTableShown, 1);
@@ -115,7 +116,7 @@ private slots:
         test::WatchingPrompter prompter;
         for (QString t : typed)
             prompter.inputs.push_back(t.replace("<abs>", other.folder()));
-        ImportData({other.folder(), &mainWindow, [this] { ++wholeTableShown; }});
+        ImportData(wiring(other.folder()));
         const QString again = QStringLiteral("Bad file name\rEnter a valid filename for import file");
         QStringList prompts{"Enter a valid filename for import file"};
         for (int i = stored ? 1 : 0; i < typed.size(); ++i)

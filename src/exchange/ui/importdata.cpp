@@ -6,7 +6,6 @@
 #include "store/peopledb.h"
 
 #include <QCoreApplication>
-#include <QWidget>
 #include <memory>
 
 namespace tolva::exchange {
@@ -16,8 +15,8 @@ void ImportData(const ImportWiring& wiring) {
     if (!path)
         return;
     WaitCursor wait;
-    if (wiring.mainWindow)
-        wiring.mainWindow->hide();
+    if (wiring.hideMainWindow)
+        wiring.hideMainWindow();
     {
         auto window = std::make_unique<FrmImport>();
         window->show();
@@ -28,10 +27,8 @@ void ImportData(const ImportWiring& wiring) {
     }
     if (wiring.reTOLVAall)
         wiring.reTOLVAall();
-    if (wiring.mainWindow) {
-        wiring.mainWindow->show();
-        wiring.mainWindow->activateWindow();
-    }
+    if (wiring.showMainWindow)
+        wiring.showMainWindow();
 }
 
 } // namespace tolva::exchange

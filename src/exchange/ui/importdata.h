@@ -3,15 +3,14 @@
 #include <QString>
 #include <functional>
 
-class QWidget;
-
 namespace tolva::exchange {
 
 // What "&Import Data" needs from the program around it.
 struct ImportWiring {
-    QString dataFolder;               // where roster.mdb is; relative file names are taken here
-    QWidget* mainWindow = nullptr;    // hidden while the import runs, shown again after it
-    std::function<void()> reTOLVAall; // the main window shows the whole table again
+    QString dataFolder;                   // where roster.mdb is; relative file names are taken here
+    std::function<void()> hideMainWindow; // while the import runs
+    std::function<void()> reTOLVAall;     // the main window shows the whole table again
+    std::function<void()> showMainWindow; // and comes back, active
 };
 
 // ImportData, the menu command "&Import Data": asks for the file name,
