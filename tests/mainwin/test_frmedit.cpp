@@ -110,8 +110,8 @@ private slots:
 
     void laterCommandsSayTheyAreNotAvailable_data() {
         QTest::addColumn<QString>("item");
-        for (const char* name : {"mimport", "mexport", "mchdef", "mconfig", "prninfo", "mprnenv", "mprefs",
-                                 "mlabs", "mprntele", "mchaddr", "mabout"})
+        for (const char* name :
+             {"mchdef", "mconfig", "prninfo", "mprnenv", "mprefs", "mlabs", "mprntele", "mchaddr", "mabout"})
             QTest::newRow(name) << name;
     }
     void laterCommandsSayTheyAreNotAvailable() {
