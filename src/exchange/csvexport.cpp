@@ -4,6 +4,7 @@
 #include "base/prompter.h"
 #include "exchange/csvwriter.h"
 #include "exchange/filenames.h"
+#include "exchange/vcardwriter.h"
 #include "store/engine/database.h"
 #include "store/peopledb.h"
 
@@ -74,7 +75,8 @@ ExportResult exportToFile(const QString& databasePath, const QString& pattern, c
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(Error::Code::Io, file.errorString());
-    const ExportResult result = writeExport(*db, pattern, file);
+    const ExportResult result =
+        isVCardName(path) ? writeVCards(*db, pattern, file) : writeExport(*db, pattern, file);
     db->close();
     if (!file.commit())
         throw Error(Error::Code::Io, file.errorString());

@@ -2,6 +2,8 @@
 
 #include "exchange/csvimport.h"
 #include "exchange/filenames.h"
+#include "exchange/vcardimport.h"
+#include "exchange/vcardwriter.h"
 #include "store/engine/connection.h"
 #include "store/settings.h"
 
@@ -23,10 +25,11 @@ ImportOutcome importFile(const QString& databasePath, const QString& filePath, c
         return {0, askAbortImport(QStringLiteral("Import file header"))};
     }
     ImportSession session(*db, *data, hooks);
-    const CsvImportResult r = importCsv(filePath, session);
+    const bool abandoned = isVCardName(filePath) ? importVCards(filePath, session).abandoned
+                                                 : importCsv(filePath, session).abandoned;
     data->close();
     db->close();
-    return {session.stored(), r.abandoned};
+    return {session.stored(), abandoned};
 }
 
 std::optional<QString> askImportFileName(const QString& dataFolder) {

@@ -17,11 +17,20 @@ ImportSession::ImportSession(db::Database& db, db::Recordset& data, ImportHooks 
     m_sinceShown.start();
 }
 
-qint64 ImportSession::store(const PersonSlots& person, bool onlyFilled) {
+void ImportSession::beginBatchIfNone() {
     if (!m_batch) {
         m_batch.emplace(m_db);
         m_sinceCommit.start();
     }
+}
+
+void ImportSession::commitWhenDue() {
+    if (m_sinceCommit.elapsed() >= kBatchMs)
+        commit();
+}
+
+qint64 ImportSession::store(const PersonSlots& person, bool onlyFilled) {
+    beginBatchIfNone();
     m_data.addNew();
     try {
         const qint64 id = m_data.value(people::ID).toLongLong();
@@ -31,13 +40,27 @@ qint64 ImportSession::store(const PersonSlots& person, bool onlyFilled) {
         m_data.update();
         ++m_stored;
         ++m_inBatch;
-        if (m_sinceCommit.elapsed() >= kBatchMs)
-            commit();
+        ++m_changesInBatch;
+        commitWhenDue();
         return id;
     } catch (const Error&) {
         m_data.cancelUpdate();
         throw;
     }
+}
+
+void ImportSession::setReferrer(qint64 id, qint64 referrer) {
+    beginBatchIfNone();
+    auto query = m_db.temporaryQueryDef(QStringLiteral("SELECT * FROM Data WHERE ID = [which]"));
+    query.setParameter(0, id);
+    auto rs = query.openRecordset(db::RecordsetType::Dynaset);
+    if (rs->eof())
+        throw Error(Error::Code::NoCurrentRecord, QStringLiteral("The person %1 is gone.").arg(id));
+    rs->edit();
+    rs->setValue(people::REFERRED, referrer);
+    rs->update();
+    ++m_changesInBatch;
+    commitWhenDue();
 }
 
 void ImportSession::commit() {
@@ -48,12 +71,14 @@ void ImportSession::commit() {
     } catch (const Error&) {
         m_stored -= m_inBatch; // the engine rolled the batch back
         m_inBatch = 0;
+        m_changesInBatch = 0;
         m_batch.reset();
         throw;
     }
     m_batch.reset();
-    const bool any = m_inBatch > 0;
+    const bool any = m_changesInBatch > 0;
     m_inBatch = 0;
+    m_changesInBatch = 0;
     if (any && m_hooks.committed)
         m_hooks.committed(m_stored);
 }

@@ -79,6 +79,9 @@ public:
     // refused row is not stored and raises.
     qint64 store(const PersonSlots& person, bool onlyFilled);
 
+    // Sets REFERRED of the person with ID id to referrer, in the batch.
+    void setReferrer(qint64 id, qint64 referrer);
+
     // ImportProgressText: "Import file header" until a person is stored.
     const QString& progressText() const { return m_progressText; }
     void setProgressText(const QString& text);
@@ -90,6 +93,8 @@ public:
 
 private:
     bool goOnAfter(const Error& e);
+    void beginBatchIfNone();
+    void commitWhenDue();
     void commit();
     void showProgressNow();
 
@@ -99,7 +104,8 @@ private:
     std::optional<db::Transaction> m_batch;
     QElapsedTimer m_sinceCommit;
     QElapsedTimer m_sinceShown;
-    int m_inBatch = 0;
+    int m_inBatch = 0;        // people stored in the open batch
+    int m_changesInBatch = 0; // people and referrals
     int m_stored = 0;
     QString m_progressText = QStringLiteral("Import file header");
     bool m_progressShown = true;
