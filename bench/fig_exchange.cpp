@@ -8,6 +8,7 @@
 #include "scratch.h"
 
 #include "base/error.h"
+#include "base/scriptedprompter.h"
 #include "exchange/charset.h"
 #include "exchange/csvexport.h"
 #include "exchange/importfile.h"
@@ -163,6 +164,40 @@ void importFigure(const FigureContext& ctx) {
         QStringLiteral("%1 people from a file of %2").arg(stored).arg(formatMb(QFile(file).size() / 1024.0)));
 }
 const FigureRegistrar importReg("import_100k", importFigure);
+
+// The same people as vCard cards against the CSV import of them.
+void vcardImportFigure(const FigureContext& ctx) {
+    const QString source = cachedPeopleDatabase(k100k);
+    ScratchFolder scratch;
+    const QString csv = scratch.file(QStringLiteral("people.csv"));
+    const QString cards = scratch.file(QStringLiteral("people.vcf"));
+    const QString empty = scratch.file(QStringLiteral("empty.mdb"));
+    const QString target = scratch.file(QStringLiteral("roster.mdb"));
+    exchange::exportToFile(source, QStringLiteral("*"), csv);
+    exchange::exportToFile(source, QStringLiteral("*"), cards);
+    if (!CreateFile(empty))
+        throw Error(Error::Code::Engine, QStringLiteral("cannot make an empty people file"));
+    const auto fresh = [&] {
+        QFile::remove(target);
+        copyFile(empty, target);
+    };
+    int fromCards = 0;
+    int fromCsv = 0;
+    const Work ours{[&] { fromCards = exchange::importFile(target, cards).stored; }, fresh};
+    const Work baseline{[&] { fromCsv = exchange::importFile(target, csv).stored; }, fresh};
+    const Comparison c = compare(ctx.runs, ours, baseline);
+    benchPrompter().messages.clear(); // the count of values put into the notes
+    expectNoMessages(QStringLiteral("vcard_import_100k"));
+    if (fromCards != fromCsv)
+        throw Error(
+            Error::Code::Engine,
+            QStringLiteral("%1 people from the cards, %2 from the CSV file").arg(fromCards).arg(fromCsv));
+    reportRatio(QStringLiteral("vcard_import_100k"), c, QStringLiteral("<= 2.0"));
+    reportDetail(QStringLiteral("%1 people, cards %2, CSV %3")
+                     .arg(fromCards)
+                     .arg(formatMb(QFile(cards).size() / 1024.0), formatMb(QFile(csv).size() / 1024.0)));
+}
+const FigureRegistrar vcardImportReg("vcard_import_100k", vcardImportFigure);
 
 } // namespace
 

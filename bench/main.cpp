@@ -30,6 +30,7 @@ constexpr KnownFigure kFigures[] = {
     {"find", "the find window"},
     {"export_100k", "the export"},
     {"import_100k", "the import"},
+    {"vcard_import_100k", "the vCard import"},
 };
 
 // The offscreen platform's notes (no raise(), no runtime folder) would only

@@ -49,20 +49,6 @@ qint64 ImportSession::store(const PersonSlots& person, bool onlyFilled) {
     }
 }
 
-void ImportSession::setReferrer(qint64 id, qint64 referrer) {
-    beginBatchIfNone();
-    auto query = m_db.temporaryQueryDef(QStringLiteral("SELECT * FROM Data WHERE ID = [which]"));
-    query.setParameter(0, id);
-    auto rs = query.openRecordset(db::RecordsetType::Dynaset);
-    if (rs->eof())
-        throw Error(Error::Code::NoCurrentRecord, QStringLiteral("The person %1 is gone.").arg(id));
-    rs->edit();
-    rs->setValue(people::REFERRED, referrer);
-    rs->update();
-    ++m_changesInBatch;
-    commitWhenDue();
-}
-
 void ImportSession::commit() {
     if (!m_batch)
         return;

@@ -79,8 +79,14 @@ public:
     // refused row is not stored and raises.
     qint64 store(const PersonSlots& person, bool onlyFilled);
 
-    // Sets REFERRED of the person with ID id to referrer, in the batch.
-    void setReferrer(qint64 id, qint64 referrer);
+    // Runs edit (a change to rows already stored, through database())
+    // inside the open batch, which counts it towards the commit.
+    template <class Edit> void change(Edit&& edit) {
+        beginBatchIfNone();
+        edit();
+        ++m_changesInBatch;
+        commitWhenDue();
+    }
 
     // ImportProgressText: "Import file header" until a person is stored.
     const QString& progressText() const { return m_progressText; }
@@ -90,11 +96,13 @@ public:
     void finish();
 
     int stored() const { return m_stored; }
+    db::Database& database() { return m_db; }
 
 private:
     bool goOnAfter(const Error& e);
     void beginBatchIfNone();
     void commitWhenDue();
+
     void commit();
     void showProgressNow();
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <limits>
 
 namespace tolva::exchange {
 
@@ -81,6 +82,46 @@ QString uidValue(const QString& v) {
     if (u.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive))
         u = u.mid(9);
     return u;
+}
+
+// Sets REFERRED of every stored person whose card named the UID of another
+// card of the file, walking the people this import added once. False when
+// the user abandoned the import at the error question.
+bool setReferrals(ImportSession& session, const QHash<QString, qint64>& idOfUid,
+                  const QList<std::pair<qint64, QString>>& referred) {
+    QHash<qint64, qint64> referrerOf;
+    qint64 firstId = std::numeric_limits<qint64>::max();
+    for (const auto& [id, uid] : referred) {
+        const auto it = idOfUid.constFind(uid);
+        if (it == idOfUid.constEnd() || it.value() == id)
+            continue; // a UID outside the file leaves REFERRED without a value
+        referrerOf.insert(id, it.value());
+        firstId = std::min(firstId, id);
+    }
+    if (referrerOf.isEmpty())
+        return true;
+    std::unique_ptr<db::Recordset> added;
+    if (!session.attempt([&] {
+            auto query = session.database().temporaryQueryDef(
+                QStringLiteral("SELECT * FROM Data WHERE ID >= [first]"));
+            query.setParameter(0, firstId);
+            added = query.openRecordset(db::RecordsetType::Dynaset);
+        }))
+        return false;
+    for (; added && !added->eof(); added->moveNext()) {
+        const auto it = referrerOf.constFind(added->currentKey()); // the key of table Data is its ID
+        if (it == referrerOf.constEnd())
+            continue;
+        if (!session.attempt([&] {
+                session.change([&] {
+                    added->edit();
+                    added->setValue(people::REFERRED, it.value());
+                    added->update();
+                });
+            }))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -245,13 +286,8 @@ VCardImportResult importVCards(const QString& path, ImportSession& session) {
     }
     if (!session.attempt([&] { session.finish(); }))
         return abandon();
-    for (const auto& [id, uid] : referred) {
-        const auto it = idOfUid.constFind(uid);
-        if (it == idOfUid.constEnd() || it.value() == id)
-            continue; // a UID outside the file leaves REFERRED without a value
-        if (!session.attempt([&] { session.setReferrer(id, it.value()); }))
-            return abandon();
-    }
+    if (!setReferrals(session, idOfUid, referred))
+        return abandon();
     if (!session.attempt([&] { session.finish(); }))
         return abandon();
     QStringList told;

@@ -338,10 +338,10 @@ void Dynaset::storeEditedRow() {
         assignments << QStringLiteral("%1 = ?%2").arg(quoteName(f->name)).arg(values.size());
     }
     if (!assignments.isEmpty()) {
-        Statement update =
-            m_conn->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                                .arg(quoteName(m_plan.table->name), assignments.join(QStringLiteral(", ")))
-                                .arg(values.size() + 1));
+        Statement& update =
+            m_conn->cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                               .arg(quoteName(m_plan.table->name), assignments.join(QStringLiteral(", ")))
+                               .arg(values.size() + 1));
         for (int i = 0; i < values.size(); ++i)
             update.bind(i + 1, values[i]);
         update.bindInt64(int(values.size()) + 1, key);
