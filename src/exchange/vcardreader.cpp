@@ -54,6 +54,8 @@ QString decodeText(const QByteArray& bytes, const QString& charset) {
 
 // Splits "name;param;param" at semicolons outside double quotes.
 QList<QByteArray> splitParams(const QByteArray& head) {
+    if (!head.contains('"'))
+        return head.split(';');
     QList<QByteArray> parts;
     QByteArray part;
     bool quoted = false;
@@ -123,6 +125,10 @@ VCardProperty parseProperty(const QByteArray& line) {
     return p;
 }
 
+bool isMarker(const QByteArray& line, const char* marker) {
+    return line.trimmed().compare(marker, Qt::CaseInsensitive) == 0;
+}
+
 bool isQuotedPrintableHead(const QByteArray& line) {
     const qsizetype colon = line.indexOf(':');
     return colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
@@ -137,22 +143,22 @@ const VCardProperty* VCard::first(const char* name) const {
     return nullptr;
 }
 
-VCardReader::VCardReader(QIODevice& in) {
-    QByteArray all = in.readAll();
-    if (all.startsWith(kUtf8Bom))
-        all.remove(0, 3);
+VCardReader::VCardReader(QIODevice& in) : m_all(in.readAll()) {
+    if (m_all.startsWith(kUtf8Bom))
+        m_all.remove(0, 3);
+    const QByteArray& all = m_all;
     // Physical lines: CR LF, a lone CR and a lone LF all end one.
     qsizetype from = 0;
     for (qsizetype i = 0; i < all.size(); ++i) {
         if (all[i] != '\r' && all[i] != '\n')
             continue;
-        m_lines << all.mid(from, i - from);
+        m_lines << QByteArrayView(all).sliced(from, i - from);
         if (all[i] == '\r' && i + 1 < all.size() && all[i + 1] == '\n')
             ++i;
         from = i + 1;
     }
     if (from < all.size())
-        m_lines << all.mid(from);
+        m_lines << QByteArrayView(all).sliced(from);
 }
 
 std::optional<QByteArray> VCardReader::nextLogicalLine() {
@@ -160,11 +166,11 @@ std::optional<QByteArray> VCardReader::nextLogicalLine() {
         ++m_at;
     if (m_at >= m_lines.size())
         return std::nullopt;
-    QByteArray line = m_lines[m_at++];
+    QByteArray line = m_lines[m_at++].toByteArray();
     const bool qp = isQuotedPrintableHead(line);
     for (;;) {
         if (m_at < m_lines.size() && !m_lines[m_at].isEmpty() && isFoldBlank(m_lines[m_at][0])) {
-            line += m_lines[m_at++].mid(1); // folded
+            line += m_lines[m_at++].sliced(1); // folded
         } else if (qp && line.endsWith('=') && m_at < m_lines.size()) {
             line.chop(1); // a soft line break
             line += m_lines[m_at++];
@@ -178,14 +184,14 @@ std::optional<VCard> VCardReader::next() {
     std::optional<QByteArray> line;
     // Up to the next BEGIN:VCARD; anything before it is not part of a card.
     while ((line = nextLogicalLine()))
-        if (line->trimmed().toUpper() == "BEGIN:VCARD")
+        if (isMarker(*line, "BEGIN:VCARD"))
             break;
     if (!line)
         return std::nullopt;
     VCard card;
     std::optional<Error> broken;
     while ((line = nextLogicalLine())) {
-        if (line->trimmed().toUpper() == "END:VCARD")
+        if (isMarker(*line, "END:VCARD"))
             break;
         try {
             card.properties << parseProperty(*line);

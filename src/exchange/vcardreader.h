@@ -43,7 +43,8 @@ public:
 private:
     std::optional<QByteArray> nextLogicalLine();
 
-    QList<QByteArray> m_lines;
+    QByteArray m_all;
+    QList<QByteArrayView> m_lines; // into m_all
     qsizetype m_at = 0;
 };
 

@@ -97,6 +97,11 @@ private slots:
                    "FIRST_NAME=Jürgen LAST_NAME=Müller PHONE=111 FAX_PHONE=333 HOME_PHONE=222 "
                    "NOTES=Telephone (cell): 444")}
             << 0;
+        QTest::newRow("parameters in lower case, TYPE repeated")
+            << QByteArray("BEGIN:VCARD\r\nversion:2.1\r\nn;encoding=quoted-printable;charset=utf-8:Gr=C3=BC="
+                          "\r\nn;Al\r\n"
+                          "tel;type=work;type=fax:5\r\nEND:VCARD\r\n")
+            << QStringList{QStringLiteral("FIRST_NAME=Al LAST_NAME=Grün FAX_PHONE=5")} << 0;
         QTest::newRow("4.0 with TYPE lists, PREF and a second e-mail")
             << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\n"
                           "TEL;VALUE=uri;TYPE=\"voice,home\";PREF=1:tel:+1-555-2\r\n"
