@@ -136,24 +136,39 @@ void rawInsert(const QString& database, const std::vector<std::vector<std::strin
     raw.exec("COMMIT");
 }
 
+// An empty people file, made once and copied over the target before every
+// run, so each import starts from the same empty table.
+class EmptyTarget {
+public:
+    explicit EmptyTarget(const ScratchFolder& scratch)
+        : m_empty(scratch.file(QStringLiteral("empty.mdb"))),
+          m_target(scratch.file(QStringLiteral("roster.mdb"))) {
+        if (!CreateFile(m_empty))
+            throw Error(Error::Code::Engine, QStringLiteral("cannot make an empty people file"));
+    }
+    const QString& path() const { return m_target; }
+    void reset() const {
+        QFile::remove(m_target);
+        copyFile(m_empty, m_target);
+    }
+
+private:
+    QString m_empty;
+    QString m_target;
+};
+
 void importFigure(const FigureContext& ctx) {
     const QString source = cachedPeopleDatabase(k100k);
     ScratchFolder scratch;
     const QString file = scratch.file(QStringLiteral("people.csv"));
-    const QString empty = scratch.file(QStringLiteral("empty.mdb"));
-    const QString target = scratch.file(QStringLiteral("roster.mdb"));
     exchange::exportToFile(source, QStringLiteral("*"), file);
-    if (!CreateFile(empty))
-        throw Error(Error::Code::Engine, QStringLiteral("cannot make an empty people file"));
+    const EmptyTarget target(scratch);
     const auto rows = readRows(source);
-    const auto fresh = [&] {
-        QFile::remove(target);
-        copyFile(empty, target);
-    };
 
     int stored = 0;
-    const Work ours{[&] { stored = exchange::importFile(target, file).stored; }, fresh};
-    const Work baseline{[&] { rawInsert(target, rows); }, fresh};
+    const Work ours{[&] { stored = exchange::importFile(target.path(), file).stored; },
+                    [&] { target.reset(); }};
+    const Work baseline{[&] { rawInsert(target.path(), rows); }, [&] { target.reset(); }};
     const Comparison c = compare(ctx.runs, ours, baseline);
     expectNoMessages(QStringLiteral("import_100k"));
     if (stored != int(rows.size()))
@@ -171,20 +186,15 @@ void vcardImportFigure(const FigureContext& ctx) {
     ScratchFolder scratch;
     const QString csv = scratch.file(QStringLiteral("people.csv"));
     const QString cards = scratch.file(QStringLiteral("people.vcf"));
-    const QString empty = scratch.file(QStringLiteral("empty.mdb"));
-    const QString target = scratch.file(QStringLiteral("roster.mdb"));
     exchange::exportToFile(source, QStringLiteral("*"), csv);
     exchange::exportToFile(source, QStringLiteral("*"), cards);
-    if (!CreateFile(empty))
-        throw Error(Error::Code::Engine, QStringLiteral("cannot make an empty people file"));
-    const auto fresh = [&] {
-        QFile::remove(target);
-        copyFile(empty, target);
-    };
+    const EmptyTarget target(scratch);
     int fromCards = 0;
     int fromCsv = 0;
-    const Work ours{[&] { fromCards = exchange::importFile(target, cards).stored; }, fresh};
-    const Work baseline{[&] { fromCsv = exchange::importFile(target, csv).stored; }, fresh};
+    const Work ours{[&] { fromCards = exchange::importFile(target.path(), cards).stored; },
+                    [&] { target.reset(); }};
+    const Work baseline{[&] { fromCsv = exchange::importFile(target.path(), csv).stored; },
+                        [&] { target.reset(); }};
     const Comparison c = compare(ctx.runs, ours, baseline);
     benchPrompter().messages.clear(); // the count of values put into the notes
     expectNoMessages(QStringLiteral("vcard_import_100k"));

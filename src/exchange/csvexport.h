@@ -39,7 +39,8 @@ struct ExportResult {
 ExportResult writeExport(db::Database& db, const QString& pattern, QIODevice& out);
 
 // Opens the people database at databasePath read-only on a connection of
-// its own and writes the export to path: into a new file beside it, which
+// its own and writes the export to path (vCard cards when the name ends in
+// ".vcf", see writeVCards; the comma-separated file otherwise): into a new file beside it, which
 // replaces path only once it is complete. On any failure path is left as it
 // was and no partial file remains. Raises tolva::Error.
 ExportResult exportToFile(const QString& databasePath, const QString& pattern, const QString& path);
