@@ -15,9 +15,9 @@ struct ImportOutcome {
 // Imports the file at filePath into the people database at databasePath,
 // through a record set of table Data on a connection of its own (see
 // importVCards for a name ending in ".vcf", importCsv for any other, and
-// ImportSession for the batches and the error question). A people file that cannot be opened is met by the error
-// question too; with nothing to store into, the import ends after it
-// whatever the answer.
+// ImportSession for the batches and the error question). A people file
+// that cannot be opened is met by the error question too; with nothing to
+// store into, the import ends after it whatever the answer.
 ImportOutcome importFile(const QString& databasePath, const QString& filePath, const ImportHooks& hooks = {});
 
 // The file-name question of "&Import Data": "Enter a valid filename for
