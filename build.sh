@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one step, on a fresh Debian 12 machine or an old one.
 #   ./build.sh run     install what is missing, build, start the program
-#   ./build.sh test    install what is missing, build, check the install and the .deb, run every test
+#   ./build.sh test    install what is missing, build, check the install and the .deb, run every test,
+#                      then build again with AddressSanitizer and UBSan and run every test once more
 #   ./build.sh bench   install what is missing, build, run the benchmark (args pass on)
 #   ./build.sh build   install what is missing, build
 set -euo pipefail
@@ -31,7 +32,11 @@ shift || true
 case "$what" in
     run)   exec build/tolva "$@" ;;
     test)  packaging/check-package.sh build
-           cd build && exec ctest --output-on-failure -j "$jobs" "$@" ;;
+           (cd build && ctest --output-on-failure -j "$jobs" "$@")
+           # Every test again, built with AddressSanitizer and UBSan.
+           cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVA_SANITIZE=ON >/dev/null
+           cmake --build build-sanitize -j "$jobs"
+           cd build-sanitize && exec ctest --output-on-failure -j "$jobs" "$@" ;;
     bench) exec build/tolva-bench "$@" ;;
     build) ;;
     *) echo "usage: $0 run|test|bench|build" >&2; exit 2 ;;

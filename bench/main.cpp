@@ -21,6 +21,7 @@ struct KnownFigure {
 constexpr KnownFigure kFigures[] = {
     {"keyword", "the engine layer and the people database"},
     {"check_compact", "the engine layer and the people database"},
+    {"translate_having", "the engine layer"},
     {"open_1m", "the engine layer and the people database"},
     {"startup", "the splash window's start-up"},
     {"move", "the main window"},
@@ -28,6 +29,7 @@ constexpr KnownFigure kFigures[] = {
     {"keyword_window", "the main window's keyword filter"},
     {"jump", "the main window's letter jump"},
     {"find", "the find window"},
+    {"datamove", "the configure window's data-folder move"},
     {"export_100k", "the export"},
     {"import_100k", "the import"},
     {"vcard_import_100k", "the vCard import"},

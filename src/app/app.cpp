@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "base/error.h"
 #include "base/prompter.h"
 #include "mainwin/ui/frmedit.h"
 #include "search/ui/findwindow.h"
@@ -17,6 +18,7 @@ App::App(AppState& state) : m_state(state) {
 App::~App() {
     // The find window goes first: closing it would show the main window.
     m_find.reset();
+    m_configure.reset();
     m_splash.reset();
     m_edit.reset();
 }
@@ -74,6 +76,20 @@ void App::loadFindWindow() {
     connect(m_find.get(), &FrmFind::unloaded, this, &App::findWindowUnloaded);
 }
 
+void App::setConfigureWindowLoader(std::function<std::unique_ptr<QWidget>()> load) {
+    m_loadConfigure = std::move(load);
+}
+
+void App::loadConfigureWindow() {
+    if (m_loadConfigure && !m_configure)
+        m_configure = m_loadConfigure();
+}
+
+void App::unloadConfigureWindow() {
+    if (m_configure)
+        m_configure.release()->deleteLater();
+}
+
 void App::findWindowUnloaded() {
     // The window is still inside its own close: delete it once that is over.
     if (m_find)
@@ -100,18 +116,38 @@ void App::showMainWindow() {
 
 void App::reloadOnDataFolder(const QString& folder) {
     m_state.DataMoveInProgress = true;
+    closeFindWindow();
+    closeMainWindowForMove();
+    m_state.settings.dataFolder = folder;
+    loadDataWindows();
+    showMainWindow();
+}
+
+void App::closeFindWindow() {
     if (m_find)
         m_find->close();
     m_find.reset();
+}
+
+void App::closeMainWindowForMove() {
+    if (m_edit) {
+        try {
+            m_edit->roster().writeForExit();
+        } catch (const Error& e) {
+            prompter().message(e.message());
+        }
+    }
+    m_state.DataMoveInProgress = true;
     if (m_edit)
         m_edit->close();
     m_edit.reset();
-    m_state.settings.dataFolder = folder;
+}
+
+void App::loadDataWindows() {
     // Loading the main window clears DataMoveInProgress.
     loadMainWindow();
     loadFindWindow();
     m_state.PendingFindId = -1;
-    showMainWindow();
 }
 
 } // namespace tolva

@@ -11,9 +11,9 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QWidget>
+#include <functional>
 #include <memory>
-
-class QWidget;
 
 namespace tolva {
 
@@ -79,6 +79,20 @@ public:
     // windows load again on it; the main window is shown. The caller has
     // moved the files already.
     void reloadOnDataFolder(const QString& folder);
+    // The same in the steps a move of the data files takes, the copy coming
+    // between the close and the load:
+    // closeFindWindow closes and unloads the find window (unless a move is
+    // under way, its close shows the main window);
+    void closeFindWindow();
+    // closeMainWindowForMove writes the person shown as the exit does (a
+    // refusal is shown and the move goes on), sets DataMoveInProgress and
+    // closes and unloads the main window: afterwards no connection to the
+    // data file is open;
+    void closeMainWindowForMove();
+    // loadDataWindows loads the main and find windows, hidden, on the
+    // settings' data folder; the main window's load clears
+    // DataMoveInProgress.
+    void loadDataWindows();
 
     // --- the windows ---
 
@@ -92,6 +106,16 @@ public:
     // shown (loaded first), the main window hidden.
     void openFindWindow();
 
+    // The configure window comes from the configuration's wiring: load
+    // builds it hidden. The start-up runs it after the find window
+    // (loadConfigureWindow), and the App owns the window from then on.
+    void setConfigureWindowLoader(std::function<std::unique_ptr<QWidget>()> load);
+    void loadConfigureWindow() override;
+    QWidget* frmflags() const { return m_configure.get(); }
+    // Closing the configure window unloads it (it is deleted once its own
+    // close is over); the next load builds a new one.
+    void unloadConfigureWindow();
+
 private:
     void defineWindowCommands();
     void findWindowUnloaded();
@@ -99,6 +123,8 @@ private:
     AppState& m_state;
     std::unique_ptr<FrmEdit> m_edit;
     std::unique_ptr<FrmFind> m_find;
+    std::function<std::unique_ptr<QWidget>()> m_loadConfigure;
+    std::unique_ptr<QWidget> m_configure;
     std::unique_ptr<SplashWindow> m_splash;
 };
 

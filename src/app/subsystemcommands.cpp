@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/configcommands.h"
 #include "app/exchangecommands.h"
 
 namespace tolva {
@@ -12,6 +13,7 @@ namespace tolva {
 // reaches the program only through App's public surface. Until a name is
 // defined, its menu item says the command is not available yet.
 void defineSubsystemCommands(App& app) {
+    new ConfigCommands(app); // owned by app
     defineExchangeCommands(app);
 }
 

@@ -24,6 +24,8 @@ public:
         NotUpdatable,    // a write to a read-only set or a computed field
         NotFound,        // a table, query, field or parameter that does not exist
         Io,              // a file operation failed
+        Busy,            // another program holds the file locked: it may be sound
+        ReadOnly,        // the file or its folder cannot be written
     };
 
     Error(Code code, const QString& message)

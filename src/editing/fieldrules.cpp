@@ -1,5 +1,6 @@
 #include "editing/fieldrules.h"
 
+#include "base/characters.h"
 #include "store/personfields.h"
 
 namespace tolva {
@@ -30,7 +31,9 @@ std::optional<BoxRule> ruleForBox(const QString& objectName) {
 }
 
 QString applyLeaveRule(const BoxRule& rule, const QString& text) {
-    QString out = rule.width > 0 && text.size() > rule.width ? text.left(rule.width) : text;
+    // The width is in characters: a character of two UTF-16 units counts once
+    // and is never cut in half.
+    QString out = rule.width > 0 ? leftCharacters(text, rule.width) : text;
     if (rule.phone)
         out = FormatPhone(out);
     return out;

@@ -6,6 +6,7 @@
 #include "exchange/filenames.h"
 #include "exchange/vcardwriter.h"
 #include "store/engine/database.h"
+#include "store/engine/transaction.h"
 #include "store/peopledb.h"
 
 #include <QFileInfo>

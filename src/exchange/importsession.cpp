@@ -19,7 +19,7 @@ ImportSession::ImportSession(db::Database& db, db::Recordset& data, ImportHooks 
 
 void ImportSession::beginBatchIfNone() {
     if (!m_batch) {
-        m_batch.emplace(m_db);
+        m_batch.emplace(m_db, db::Transaction::Lock::Immediate);
         m_sinceCommit.start();
     }
 }

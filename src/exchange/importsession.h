@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "store/engine/database.h"
+#include "store/engine/transaction.h"
 #include "store/personfields.h"
 
 #include <QElapsedTimer>

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "store/engine/database.h"
+#include "store/engine/transaction.h"
 
 #include <QIODevice>
 #include <QSet>

@@ -1,37 +1,20 @@
 #include "search/findquery.h"
 
+#include "store/engine/jetlike.h"
+
 namespace tolva::search {
-
-namespace {
-
-// A text the range can stand in front of: plain ASCII, no LIKE wildcard.
-// Beyond ASCII the engine folds letters that the index order does not.
-bool isPlainAsciiPrefix(const QString& text) {
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == 0 || u >= 0x80 || u == u'*' || u == u'?' || u == u'#' || u == u'[')
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 FindQuery findQueryFor(const QString& searchText) {
     const QString t = findParameter(searchText);
-    if (!isPlainAsciiPrefix(t))
+    // Each of the four fields is looked up in its index when the text begins
+    // with plain ASCII (wildcards after it are fine): every text the LIKE
+    // takes lies in the range, in any letter case.
+    const std::optional<db::NocaseRange> range = db::nocaseRange(t + QLatin1Char('*'));
+    if (!range)
         return {kFindListSql, {{QStringLiteral("t"), t}}};
-    // The index keeps texts in the order of their lower-cased bytes, so every
-    // text beginning with t, in any letter case, lies from lower(t) up to
-    // lower(t) with its last character raised by one. (When that raised
-    // character is a capital the index reads it as its small letter, which
-    // only widens the range; the LIKE keeps the rows exact.)
-    const QString low = t.toLower();
-    const QString high = low.chopped(1) + QChar(char16_t(low.back().unicode() + 1));
-    return {kFindListByRangeSql,
-            {{QStringLiteral("t"), t}, {QStringLiteral("lo"), low}, {QStringLiteral("hi"), high}}};
+    return {
+        kFindListByRangeSql,
+        {{QStringLiteral("t"), t}, {QStringLiteral("lo"), range->low}, {QStringLiteral("hi"), range->high}}};
 }
 
 } // namespace tolva::search

@@ -20,10 +20,10 @@ inline const QString kFindListSql =
                    "((Data.COMPANY Like [t] & '*')) OR ((Data.PHONE Like [t] & '*')) "
                    "ORDER BY Data.LAST_NAME, Data.FIRST_NAME, Data.COMPANY;");
 
-// The same list for a text without wildcards: each condition also names the
-// range [lo, hi) of texts that begin with t, so the engine reads the four
-// fields' indexes instead of every person. The range holds every text the
-// LIKE accepts, so the rows are the same.
+// The same list for a text that begins with plain ASCII: each condition also
+// names the range [lo, hi) of texts that begin with that much of t, so the
+// engine reads the four fields' indexes instead of every person. The range
+// holds every text the LIKE accepts, so the rows are the same.
 inline const QString kFindListByRangeSql = QStringLiteral(
     "SELECT DISTINCTROW Data.ID, Data.LAST_NAME, Data.FIRST_NAME, Data.COMPANY FROM Data "
     "WHERE ((Data.FIRST_NAME >= [lo] And Data.FIRST_NAME < [hi] And Data.FIRST_NAME Like [t] & '*')) OR "

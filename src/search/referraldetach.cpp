@@ -22,16 +22,10 @@ int detachReferrals(db::Database& db, qint64 id) {
 }
 
 void removeWithReferrals(db::Database& db, qint64 id, const std::function<void()>& deleteRow) {
-    db.beginTrans();
-    try {
-        detachReferrals(db, id);
-        deleteRow();
-        db.commitTrans();
-    } catch (...) {
-        if (db.inTransaction())
-            db.rollback();
-        throw;
-    }
+    db::Transaction together(db);
+    detachReferrals(db, id);
+    deleteRow();
+    together.commit();
 }
 
 } // namespace tolva::search

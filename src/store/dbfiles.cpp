@@ -1,8 +1,15 @@
 #include "store/dbfiles.h"
 
+#include "store/engine/database.h"
+#include "store/engine/dbfile.h"
+#include "store/settings.h"
+#include "store/storelog.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace tolva {
 
@@ -31,6 +38,94 @@ QString setAsideName(const QString& path, const QString& tag,
     for (int n = 2; taken(candidate); ++n)
         candidate = stem + QLatin1Char('-') + QString::number(n) + suffix;
     return candidate;
+}
+
+bool StartupFileOps::exists(const QString& path) {
+    return FileExists(path);
+}
+
+bool StartupFileOps::remove(const QString& path) {
+    return QFile::remove(path);
+}
+
+bool StartupFileOps::rename(const QString& from, const QString& to) {
+    // QFile::rename never replaces an existing file, which is what every
+    // caller here relies on.
+    return QFile::rename(from, to);
+}
+
+bool StartupFileOps::replace(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool StartupFileOps::copy(const QString& from, const QString& to) {
+    if (!QFileInfo(from).isFile() || !QFile::copy(from, to))
+        return false;
+    try {
+        db::syncFile(to);
+        return true;
+    } catch (const Error& e) {
+        qCWarning(lcStore) << "copy" << to << "not kept:" << e.message();
+        QFile::remove(to);
+        return false;
+    }
+}
+
+void StartupFileOps::compact(const QString& from, const QString& to) {
+    db::Database::compact(from, to);
+}
+
+StartupFileOps& plainFileOps() {
+    static StartupFileOps ops;
+    return ops;
+}
+
+QString freeAsideName(const QString& path, const QString& tag, StartupFileOps& ops) {
+    return setAsideName(path, tag, [&ops](const QString& p) {
+        return ops.exists(p) || ops.exists(p + QStringLiteral("-journal"));
+    });
+}
+
+bool moveWithCompanions(const QString& path, const QString& to, StartupFileOps& ops) {
+    QStringList moved;
+    bool ok = true;
+    for (const QString& suffix : companionSuffixes()) {
+        if (!ops.exists(path + suffix))
+            continue;
+        if (!ops.rename(path + suffix, to + suffix)) {
+            ok = false;
+            break;
+        }
+        moved << suffix;
+    }
+    if (ok && ops.rename(path, to))
+        return true;
+    for (const QString& suffix : moved)
+        ops.rename(to + suffix, path + suffix);
+    return false;
+}
+
+bool copyWithCompanions(const QString& path, const QString& to, StartupFileOps& ops) {
+    bool ok = ops.copy(path, to);
+    for (const QString& suffix : companionSuffixes())
+        if (ok && ops.exists(path + suffix))
+            ok = ops.copy(path + suffix, to + suffix);
+    if (!ok)
+        clearFile(to, ops);
+    return ok;
+}
+
+bool clearCompanions(const QString& path, StartupFileOps& ops) {
+    for (const QString& suffix : companionSuffixes())
+        if (ops.exists(path + suffix) && !ops.remove(path + suffix))
+            return false;
+    return true;
+}
+
+bool clearFile(const QString& path, StartupFileOps& ops) {
+    if (ops.exists(path) && !ops.remove(path))
+        return false;
+    return clearCompanions(path, ops);
 }
 
 } // namespace tolva

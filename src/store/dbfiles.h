@@ -20,4 +20,38 @@ bool removeCompanionFiles(const QString& path);
 QString setAsideName(const QString& path, const QString& tag,
                      const std::function<bool(const QString&)>& taken);
 
+// The file steps of the start-up, behind a seam so tests can make each one
+// fail or end the process between them. Nothing here replaces an existing
+// file except replace().
+class StartupFileOps {
+public:
+    virtual ~StartupFileOps() = default;
+    virtual bool exists(const QString& path); // FileExists
+    virtual bool remove(const QString& path); // false on failure
+    virtual bool rename(const QString& from, const QString& to);
+    // Puts from in to's place in one step: at no moment is there no file at to.
+    virtual bool replace(const QString& from, const QString& to);
+    // A full copy, flushed to the disk; false (and no copy left) on failure.
+    virtual bool copy(const QString& from, const QString& to);
+    // CompactDatabase; raises Error on failure.
+    virtual void compact(const QString& from, const QString& to);
+};
+
+// The ops that act on the disk as they are.
+StartupFileOps& plainFileOps();
+
+// setAsideName, judged by ops (a name whose journal is left counts as taken).
+QString freeAsideName(const QString& path, const QString& tag, StartupFileOps& ops);
+
+// Moves path with its journal files to `to`; when one of them cannot move,
+// what was moved goes back and the answer is false.
+bool moveWithCompanions(const QString& path, const QString& to, StartupFileOps& ops);
+// Copies path with its journal files to `to`; false (nothing left at `to`)
+// when one cannot be copied.
+bool copyWithCompanions(const QString& path, const QString& to, StartupFileOps& ops);
+// Removes path's journal files; false when one stays.
+bool clearCompanions(const QString& path, StartupFileOps& ops);
+// Removes path and its journal files; false when one stays.
+bool clearFile(const QString& path, StartupFileOps& ops);
+
 } // namespace tolva

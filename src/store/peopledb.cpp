@@ -3,8 +3,11 @@
 #include "base/error.h"
 #include "base/prompter.h"
 #include "store/dbfiles.h"
+#include "store/engine/connection.h"
 #include "store/filestate.h"
 #include "store/settings.h"
+#include "store/storelog.h"
+#include "store/usermessages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -83,7 +86,8 @@ int CountPeople(const QString& databasePath) {
     return count;
 }
 
-bool CreateFile(const QString& fn, const std::function<void(int)>& refBar) {
+bool CreateFile(const QString& fn, const std::function<void(int)>& refBar, StartupFileOps* ops) {
+    StartupFileOps& files = ops ? *ops : plainFileOps();
     const auto progress = [&refBar](int per) {
         if (refBar)
             refBar(per);
@@ -95,17 +99,28 @@ bool CreateFile(const QString& fn, const std::function<void(int)>& refBar) {
             prompter().message(QStringLiteral("File needs to be recreated, exiting..."));
             return false;
         }
-        if (!QFile::remove(fn))
-            throw Error(Error::Code::Io,
-                        QStringLiteral("Data file cannot be replaced") + QLatin1Char('\r') + fn);
+        // The file may be the only copy of the people: it is kept, never deleted.
+        const QString aside = freeAsideName(fn, QStringLiteral("damaged"), files);
+        if (!moveWithCompanions(fn, aside, files))
+            throw Error(Error::Code::Io, QStringLiteral("The damaged data file cannot be set aside") +
+                                             QLatin1Char('\r') + fn + QLatin1Char('\r') +
+                                             QStringLiteral("Nothing was replaced. Make the data folder "
+                                                            "writable, then start Tolva again"));
+        qCInfo(lcStore) << "damaged data file kept as" << aside;
     }
-    // A journal left by the file just removed would otherwise be played
-    // back into the new one the first time it is opened.
+    // A journal left by a file that is gone would otherwise be played back
+    // into the new one the first time it is opened.
     removeCompanionFiles(fn);
 
     // Raises before it makes anything when something stands at fn (a
     // folder, a link to nowhere): that is not ours to remove below.
-    auto database = db::Database::create(fn, db::kDefaultLocale, db::kVersion20);
+    std::unique_ptr<db::Database> database;
+    try {
+        database = db::Database::create(fn, db::kDefaultLocale, db::kVersion20);
+    } catch (const Error& e) {
+        qCWarning(lcStore) << "cannot create" << fn << ":" << e.message();
+        throw Error(e.code(), cannotCreateMessage(e, fn));
+    }
     try {
         progress(25);
         const db::TableDef def = people::dataTableDef();
@@ -115,7 +130,7 @@ bool CreateFile(const QString& fn, const std::function<void(int)>& refBar) {
         database->createQueryDef(QStringLiteral("REFER"), people::kReferSql);
         database->createQueryDef(QStringLiteral("TolvaIT"), people::kTolvaItSql);
         database->close();
-    } catch (...) {
+    } catch (const Error&) {
         // A half-built file would pass the check at the next start and then
         // lack its stored queries; better no file, so it is built again.
         database.reset();
@@ -127,62 +142,33 @@ bool CreateFile(const QString& fn, const std::function<void(int)>& refBar) {
 }
 
 bool DatabaseCheck::FileOK(const QString& F) {
-    m_repaired = false;
-    m_keptCopy.clear();
-    bool ok = false;
-    int repairsLeft = kMaxRepairs;
-    while (FileExists(F)) {
-        try {
-            m_db = db::Database::open(F, false, true);
-        } catch (...) {
-            m_db.reset();
-        }
-        if (m_db && testF(QStringLiteral("Data"))) {
-            ok = true;
-            break;
-        }
-        closeConnection();
-        if (repairsLeft-- == 0 || !repair(F))
-            break;
+    m_verdict = FileVerdict::Missing;
+    m_problem.clear();
+    if (!FileExists(F)) {
+        m_problem = QStringLiteral("no file");
+        return false;
     }
+    m_verdict = FileVerdict::Damaged;
+    try {
+        m_db = db::Database::open(F, false, true);
+    } catch (const Error& e) {
+        m_db.reset();
+        return failed(e);
+    }
+    const bool ok = testF(QStringLiteral("Data")) && checkPeopleTable();
+    if (ok)
+        m_verdict = FileVerdict::Usable;
     closeConnection();
-    if (!m_repaired && !m_keptCopy.isEmpty()) {
-        // Every repair failed and left the file as it was: the copy adds nothing.
-        QFile::remove(m_keptCopy);
-        removeCompanionFiles(m_keptCopy);
-        m_keptCopy.clear();
-    }
+    if (!ok)
+        qCWarning(lcStore) << "file check of" << F << "failed:" << m_problem;
     return ok;
 }
 
-bool DatabaseCheck::repair(const QString& F) {
-    // Only a plain file can hold a database; copying a pipe would wait for
-    // ever for a writer.
-    if (!QFileInfo(F).isFile())
-        return false;
-    // A repair keeps what it can read and drops the rest, so the file as it
-    // was is copied first; without a copy it is not touched at all.
-    if (m_keptCopy.isEmpty()) {
-        const QString copy = setAsideName(F, QStringLiteral("damaged"), [](const QString& p) {
-            return QFileInfo::exists(p) || QFileInfo::exists(p + QStringLiteral("-journal"));
-        });
-        bool copied = QFile::copy(F, copy);
-        for (const QString& suffix : companionSuffixes())
-            if (copied && QFile::exists(F + suffix))
-                copied = QFile::copy(F + suffix, copy + suffix);
-        if (!copied) {
-            QFile::remove(copy);
-            removeCompanionFiles(copy);
-            return false;
-        }
-        m_keptCopy = copy;
-    }
-    try {
-        db::Database::repair(F);
-        m_repaired = true;
-    } catch (...) {
-    }
-    return true;
+bool DatabaseCheck::failed(const Error& e) {
+    m_problem = e.message();
+    if (e.code() == Error::Code::Busy)
+        m_verdict = FileVerdict::InUse;
+    return false;
 }
 
 bool DatabaseCheck::testF(const QString& tbl) {
@@ -191,9 +177,53 @@ bool DatabaseCheck::testF(const QString& tbl) {
     try {
         auto rs = m_db->openRecordset(tbl, db::RecordsetType::Snapshot);
         rs->close();
-        return m_db->quickCheck() == QLatin1String("ok");
-    } catch (...) {
+        const QString check = m_db->quickCheck();
+        if (check == QLatin1String("ok"))
+            return true;
+        m_problem = check;
         return false;
+    } catch (const Error& e) {
+        return failed(e);
+    }
+}
+
+bool DatabaseCheck::checkPeopleTable() {
+    // A read-only connection's quick check skips CHECK constraints, and a
+    // file changed by another tool may lack a column that a query would
+    // then take for a text: both are looked at here, on the rows read.
+    const db::TableDef want = people::dataTableDef();
+    try {
+        const auto namesOf = [](const std::vector<db::FieldDef>& fields) {
+            QStringList names;
+            for (const db::FieldDef& f : fields)
+                names << f.name.toUpper();
+            return names;
+        };
+        QStringList inFile;
+        db::Statement columns =
+            m_db->connection().prepare(QStringLiteral("SELECT name FROM pragma_table_info('Data')"));
+        while (columns.step())
+            inFile << columns.columnText(0).toUpper();
+        const QStringList inCatalog = namesOf(m_db->tableDef(QStringLiteral("Data")).fields);
+        if (inFile != namesOf(want.fields) || inCatalog != inFile) {
+            m_problem = QStringLiteral("table Data has the columns %1 (catalog: %2)")
+                            .arg(inFile.join(QLatin1Char(',')), inCatalog.join(QLatin1Char(',')));
+            return false;
+        }
+        QStringList tooLong;
+        for (const db::FieldDef& f : want.fields)
+            if (f.type == db::FieldType::Text)
+                tooLong << QStringLiteral("length(%1) > %2").arg(f.name).arg(f.size);
+        const QString sql =
+            QStringLiteral("SELECT count(*) FROM Data WHERE ") + tooLong.join(QStringLiteral(" OR "));
+        const qlonglong rows = m_db->connection().scalar(sql).toLongLong();
+        if (rows > 0) {
+            m_problem = QStringLiteral("%1 rows of Data hold a text longer than its field").arg(rows);
+            return false;
+        }
+        return true;
+    } catch (const Error& e) {
+        return failed(e);
     }
 }
 
@@ -202,7 +232,8 @@ void DatabaseCheck::closeConnection() {
         return;
     try {
         m_db->close();
-    } catch (...) {
+    } catch (const Error& e) {
+        qCWarning(lcStore) << "closing the checked file:" << e.message();
     }
     m_db.reset();
 }

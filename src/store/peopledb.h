@@ -37,42 +37,51 @@ QString databasePath(const QString& dataFolder);
 // own: a row being added and not yet stored is not counted.
 int CountPeople(const QString& databasePath);
 
+class StartupFileOps;
+
 // Builds a new empty people database at fn. When fn exists, asks "Replace
 // the corrupt data file" first; on No shows "File needs to be recreated,
 // exiting..." and returns false (the program must end; nothing was touched).
-// refBar receives the progress values 25, 30 and 35.
-bool CreateFile(const QString& fn, const std::function<void(int)>& refBar = {});
+// On Yes the old file is not deleted but set aside, with its journal, as
+// roster-damaged-<yyyyMMdd-HHmmss>.mdb; when it cannot be set aside nothing
+// is replaced and Error(Io) says so. refBar receives the progress values 25,
+// 30 and 35. ops (the plain file steps when null) is for tests.
+bool CreateFile(const QString& fn, const std::function<void(int)>& refBar = {},
+                StartupFileOps* ops = nullptr);
+
+// What the file check found.
+enum class FileVerdict {
+    Usable,  // a sound people database
+    Missing, // nothing at the path
+    InUse,   // another program holds it locked: it may be sound, and is not to be touched
+    Damaged, // it cannot be opened or read, or it is not the people database it should be
+};
 
 // FileOK and testF of the splash window: the check holds the connection
 // FileOK opened, for testF.
 class DatabaseCheck {
 public:
-    // True when F is a usable people database. A file that cannot be opened
-    // or read is repaired and checked again, at most twice; then false.
-    // Before the first repair the file as it was (with its journal) is
-    // copied to roster-damaged-<yyyyMMdd-HHmmss>.mdb beside it; when that
-    // copy cannot be made, nothing is repaired. The copy is removed again
-    // when no repair changed the file. FileOK never removes F and reports
-    // nothing to the user.
+    // True when F is a usable people database: it opens, table Data reads,
+    // SQLite's quick check finds nothing wrong, Data has the columns of the
+    // people table (in the file and in the engine's catalog), and no stored
+    // text is longer than its field. FileOK only reads: it never repairs,
+    // changes or removes F, and reports nothing to the user.
     bool FileOK(const QString& F);
     // On the connection FileOK opened: opens tbl as a snapshot and closes it
     // again, and runs SQLite's quick_check; true when both worked.
     bool testF(const QString& tbl);
 
-    // Repairs FileOK tries on a file that fails the check before it gives up.
-    static constexpr int kMaxRepairs = 2;
-
-    // After FileOK: whether a repair changed the file, and where the copy
-    // of the file as it was before is kept (empty when none was kept).
-    bool repaired() const { return m_repaired; }
-    QString keptCopy() const { return m_keptCopy; }
+    // After FileOK: what it found, and in words for the log.
+    FileVerdict verdict() const { return m_verdict; }
+    QString problem() const { return m_problem; }
 
 private:
-    bool repair(const QString& F);
+    bool checkPeopleTable();
+    bool failed(const Error& e);
     void closeConnection();
     std::unique_ptr<db::Database> m_db;
-    bool m_repaired = false;
-    QString m_keptCopy;
+    FileVerdict m_verdict = FileVerdict::Missing;
+    QString m_problem;
 };
 
 } // namespace tolva

@@ -10,6 +10,8 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <climits>
+
 namespace tolva {
 namespace {
 
@@ -32,29 +34,51 @@ QString cleanFolder(QString folder, const QString& fallback) {
     return folder.isEmpty() ? fallback : folder;
 }
 
-// The numeric value of the text, blanks around it ignored; text that is no
-// number counts as 0. A fraction or an out-of-range number that is not zero
-// still means yes.
+// The numeric value of the text as Val reads it: blanks are skipped, then
+// the longest leading number counts and the rest is ignored ("1abc" and
+// "1,5" are 1); text that starts with no number is 0. A fraction or an
+// out-of-range number that is not zero still means yes.
 int parsePrintReturnAddress(const QString& text) {
-    const QString t = text.trimmed();
+    QString number;
+    bool digits = false, point = false, exponent = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t'))
+            continue;
+        const bool sign = c == QLatin1Char('+') || c == QLatin1Char('-');
+        if (c.isDigit() && c.unicode() < 128) {
+            digits = true;
+        } else if (sign && (number.isEmpty() || number.back().toUpper() == QLatin1Char('E'))) {
+        } else if (c == QLatin1Char('.') && !point && !exponent) {
+            point = true;
+        } else if (c.toUpper() == QLatin1Char('E') && digits && !exponent) {
+            exponent = true;
+        } else {
+            break;
+        }
+        number += c;
+    }
+    // A trailing "E" or "E-" without digits is not part of the number.
+    while (!number.isEmpty() && !number.back().isDigit() && number.back() != QLatin1Char('.'))
+        number.chop(1);
     bool ok = false;
-    const int asInt = t.toInt(&ok);
-    if (ok)
-        return asInt;
-    const double asDouble = t.toDouble(&ok);
-    return ok && asDouble != 0.0 ? 1 : 0;
+    const double value = number.toDouble(&ok);
+    if (!ok || value == 0.0)
+        return 0;
+    if (value == double(qint64(value)) && value >= double(INT_MIN) && value <= double(INT_MAX))
+        return int(value);
+    return 1;
 }
 
-// Lines end at LF; a CR before it belongs to the line end. A last line
-// without a line end is a line too, but the empty rest after a final line
-// end is not.
+// Lines end at CRLF, LF or a lone CR, so a file from any system reads the
+// same. A last line without a line end is a line too, but the empty rest
+// after a final line end is not.
 QStringList splitLines(const QByteArray& bytes) {
-    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    for (QString& line : lines)
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
     return lines;
 }
 

@@ -1,35 +1,29 @@
 #pragma once
 
+#include "store/datafolderlock.h"
+#include "store/dbfiles.h"
 #include "store/settings.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 namespace tolva {
 
-// File steps of the start-up, behind a seam so tests can make each one fail
-// or stop the process between them.
-class StartupFileOps {
-public:
-    virtual ~StartupFileOps() = default;
-    virtual bool exists(const QString& path); // FileExists
-    virtual bool remove(const QString& path); // false on failure
-    virtual bool rename(const QString& from, const QString& to);
-    virtual bool compact(const QString& from, const QString& to); // CompactDatabase, false on failure
-};
-
 struct StartupPaths {
+    QString folder;   // DataFolder
     QString database; // DataFolder + "/roster.mdb"
     QString temp;     // DataFolder + "/rosttemp.mdb"
     QString backup;   // DataFolder + "/rostback.mdb"
+    QString repair;   // DataFolder + "/rostrepair.mdb": the rebuilt copy while a repair is judged
     static StartupPaths forFolder(const QString& dataFolder);
 };
 
 // The part of StartUP that needs no window: settings, the database loop
-// (check, restore, rebuild) and the compaction with the backup rotation.
-// The splash window runs it, then loads the windows.
+// (check, repair, restore, rebuild) and the compaction with the backup
+// rotation. The splash window runs it, then loads the windows.
 class StartupSequence {
 public:
     struct Hooks {
@@ -38,30 +32,39 @@ public:
     };
 
     StartupSequence(QString programFolder, Hooks hooks, StartupFileOps* ops = nullptr);
-    StartupSequence(const StartupSequence&) = delete; // may point at its own default ops
+    StartupSequence(const StartupSequence&) = delete;
     StartupSequence& operator=(const StartupSequence&) = delete;
 
     // The first run's data folder; unset, the program folder given above.
     void setDefaultDataFolder(QString folder) { m_defaultDataFolder = std::move(folder); }
 
     // Steps 1 to 7. nullopt: the program must end (corrupted settings file,
-    // no owner's name given, or the user refused to replace a damaged
-    // database). Otherwise the settings, with a usable roster.mdb in their
-    // data folder. Raises Error when no database can be built at all (the
-    // data folder cannot be written, say): show it and end.
+    // no owner's name given, another Tolva on the same data folder, the data
+    // file in use by another program, or the user refused to replace a
+    // damaged database); the user has been told. Otherwise the settings,
+    // with a usable roster.mdb in their data folder, held by this program
+    // (see takeFolderLock). Raises Error when no database can be built at
+    // all (the data folder cannot be written, say): show it and end.
     std::optional<Settings> run();
 
+    // The lock on the data folder that run() took; whoever keeps the program
+    // running on that folder keeps it. Null before run() or after it failed.
+    std::unique_ptr<DataFolderLock> takeFolderLock() { return std::move(m_lock); }
+
     // The pieces, for tests.
-    // Step 4; false: end the program. A damaged roster.mdb is set aside as
-    // roster-damaged-<yyyyMMdd-HHmmss>.mdb (never replacing a file) before
-    // the backup takes its place.
+    // Step 4; false: end the program. A damaged roster.mdb is repaired into
+    // a copy first: a repair that kept every person takes its place; one
+    // that lost people gives way to the backup when there is one (and is
+    // kept when there is none, the user told how many people it holds). The
+    // damaged file is always kept as roster-damaged-<yyyyMMdd-HHmmss>.mdb.
     bool ensureDatabase(const StartupPaths& paths);
-    // Step 6; never fails and shows nothing. Nothing is renamed before the
-    // compacted copy has passed its check, and a usable roster.mdb is left
-    // in place whichever step fails. When the check of step 4 passed only
-    // after a repair, the old backup is kept as
-    // rostback-before-repair-<yyyyMMdd-HHmmss>.mdb instead of being removed.
-    void compactAndRotate(const StartupPaths& paths);
+    // Step 6; shows nothing and never loses the only copy of a person:
+    // nothing is renamed before the compacted copy has passed its check, and
+    // a usable roster.mdb is left in place whichever step fails. After a
+    // repair the old backup is kept as rostback-before-repair-<stamp>.mdb
+    // instead of being removed. nullopt on success, else why the backup
+    // could not be refreshed.
+    std::optional<QString> compactAndRotate(const StartupPaths& paths);
 
     // True when a restore from the backup failed in ensureDatabase: the
     // backup was left as it is, and run() skips the rotation.
@@ -70,19 +73,30 @@ public:
 private:
     void refBar(int per);
     void processEvents();
-    bool restoreBackup(const StartupPaths& paths);
-    bool removeOrKeepBackup(const StartupPaths& paths);
-    bool rotate(const StartupPaths& paths);
-    bool clearFile(const QString& path);       // the file and its journal
-    bool clearCompanions(const QString& path); // its journal only
+    bool lockFolder(const QString& dataFolder);
+    void noteBackupRefresh(const StartupPaths& paths, const std::optional<QString>& failure);
+
+    // The database loop, in databaseloop.cpp.
+    enum class Step { Checked, Built, Again, End };
+    Step checkOnce(const StartupPaths& paths, bool& restoreTried);
+    Step repairOrRestore(const StartupPaths& paths, bool& restoreTried);
+    Step restoreFrom(const StartupPaths& paths, const QString& source, const QString& message,
+                     const QString& asideName);
+    std::optional<QString> backupToRestore(const StartupPaths& paths);
+    bool acceptRepair(const StartupPaths& paths, const QString& repaired, const QString& asideName);
+    bool createFile(const StartupPaths& paths);
+
+    // The rotation, in rotation.cpp.
+    std::optional<QString> rotate(const StartupPaths& paths);
+    std::optional<QString> removeOrKeepBackup(const StartupPaths& paths);
 
     QString m_programFolder;
     QString m_defaultDataFolder;
     Hooks m_hooks;
-    StartupFileOps m_defaultOps;
     StartupFileOps* m_ops;
+    std::unique_ptr<DataFolderLock> m_lock;
     bool m_backupKept = false;
-    bool m_repaired = false; // the check passed only after a repair
+    bool m_inUse = false; // another program was writing to the database at the rotation
 };
 
 } // namespace tolva

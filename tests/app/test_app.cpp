@@ -27,8 +27,8 @@ private slots:
     void menuItemsRunTheirCommand_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("command");
-        for (const char* name : {"mimport", "mexport", "mchdef", "mconfig", "prninfo", "mprnenv", "mprefs", "mlabs",
-                                 "mprntele", "mchaddr", "mabout"})
+        for (const char* name : {"mimport", "mexport", "mchdef", "mconfig", "prninfo", "mprnenv", "mprefs",
+                                 "mlabs", "mprntele", "mchaddr", "mabout"})
             QTest::newRow(name) << name << name;
         QTest::newRow("Picture1 prints the envelope") << "Picture1"
                                                       << "mprnenv";

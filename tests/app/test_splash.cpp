@@ -39,6 +39,11 @@ struct StartInFolder {
     }
 };
 
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 bool waitForStartup(SplashWindow& splash) {
     splash.show();
     splash.activateWindow();
@@ -160,6 +165,22 @@ private slots:
         QCOMPARE(prompter.waitDepth, 0);
     }
 
+    // The configuration's wiring hands the start-up its window; the App
+    // keeps it, hidden, for the run.
+    void startupLoadsTheConfigureWindowItIsGiven() {
+        StartInFolder start{"Pat Owner", "", "", ""};
+        auto& [folder, prompter, run, splash] = start;
+        run.application.setConfigureWindowLoader([] {
+            auto window = std::make_unique<QWidget>();
+            window->setObjectName("frmflags");
+            return window;
+        });
+        QVERIFY(waitForStartup(splash));
+        QVERIFY(run.application.frmflags());
+        QVERIFY(run.application.frmflags()->isHidden());
+        QVERIFY(run.application.frmEdit()->isVisible());
+    }
+
     // An installed copy keeps tolva.ini in one folder and makes another the
     // first data folder: the people must land there, not beside the settings.
     void firstRunOfAnInstalledCopyBuildsTheDatabaseInItsDataFolder() {
@@ -187,6 +208,27 @@ private slots:
         QVERIFY(!run.application.frmEdit());
         QCOMPARE(prompter.messages.size(), 1);
         QVERIFY(!QFile::exists(folder.file("roster.mdb")));
+        QCOMPARE(prompter.waitDepth, 0);
+    }
+
+    // The first start holds its data folder for as long as it runs: a second
+    // one on the same folder ends before it touches a file.
+    void aSecondStartOnTheSameDataFolderEnds() {
+        StartInFolder first{"Pat Owner", "", "", ""};
+        QVERIFY(waitForStartup(first.splash));
+        QVERIFY(QTest::qWaitForWindowActive(first.run.application.frmEdit()));
+        QTest::qWait(50);
+        const QByteArray roster = readFile(first.folder.file("roster.mdb"));
+
+        ScriptedPrompter prompter;
+        Run second(first.folder.path());
+        SplashWindow splash(second.app, &second.application);
+        QVERIFY(waitForStartup(splash));
+        QVERIFY(second.app.endRequested);
+        QVERIFY(!second.application.frmEdit());
+        QCOMPARE(prompter.messages,
+                 QStringList{"Tolva is already running with this data folder\r" + first.folder.path()});
+        QCOMPARE(readFile(first.folder.file("roster.mdb")), roster);
         QCOMPARE(prompter.waitDepth, 0);
     }
 

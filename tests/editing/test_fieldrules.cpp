@@ -78,6 +78,16 @@ private slots:
         QTest::newRow("zip cut to 10") << "Text7"
                                        << "97201-12345"
                                        << "97201-1234" << false;
+        const QString emoji = QStringLiteral("\U0001F600");
+        QTest::newRow("13 emoji fit a first name of 25")
+            << "Text1" << emoji.repeated(13) << emoji.repeated(13) << true;
+        QTest::newRow("26 emoji keep 25 whole ones")
+            << "Text1" << emoji.repeated(26) << emoji.repeated(25) << true;
+        QTest::newRow("a wide first character leaves room for 24 more")
+            << "Text2" << QStringLiteral("\U00020BB7") + QString(24, 'a')
+            << QStringLiteral("\U00020BB7") + QString(24, 'a') << true;
+        QTest::newRow("the cut never halves a character")
+            << "Text10" << QStringLiteral("a\U0001F600b") << QStringLiteral("a\U0001F600") << false;
     }
     void leaveRules() {
         QFETCH(QString, box);

@@ -208,11 +208,11 @@ private slots:
         QTest::newRow("a last name with an apostrophe") << "O'Brien"
                                                         << "O'Brien, Pat  ";
         QTest::newRow("a last name that others begin with") << "lee, a"
-                                                             << "Lee, Amy  ";
+                                                            << "Lee, Amy  ";
         QTest::newRow("the first of a last name") << "lee"
                                                   << "Lee, Amy  ";
         QTest::newRow("past the first name into the company") << "leeds, al  b"
-                                                               << "Leeds, Al  Bolt";
+                                                              << "Leeds, Al  Bolt";
         QTest::newRow("a blank after the first name") << "leeds, al "
                                                       << "Leeds, Al  ";
     }
@@ -221,17 +221,18 @@ private slots:
         MainWindowRig s;
         QList<tolva::test::PeopleFixture::Fields> people;
         for (const auto& [last, first] : QList<QPair<QString, QString>>{{"Adams", "Ann"},
-                                                                         {"Baker", "Bob"},
-                                                                         {"Baker", "Bea"},
-                                                                         {"Clark", "Cy"},
-                                                                         {"Cole", "Al"},
-                                                                         {"Lee Kim", "Jo"},
-                                                                         {"Lee", "Amy"},
-                                                                         {"Leeds", "Al"},
-                                                                         {"OBrien", "Ed"},
-                                                                         {"O'Brien", "Pat"}})
+                                                                        {"Baker", "Bob"},
+                                                                        {"Baker", "Bea"},
+                                                                        {"Clark", "Cy"},
+                                                                        {"Cole", "Al"},
+                                                                        {"Lee Kim", "Jo"},
+                                                                        {"Lee", "Amy"},
+                                                                        {"Leeds", "Al"},
+                                                                        {"OBrien", "Ed"},
+                                                                        {"O'Brien", "Pat"}})
             people << tolva::test::PeopleFixture::Fields{{"LAST_NAME", last}, {"FIRST_NAME", first}};
-        people << tolva::test::PeopleFixture::Fields{{"LAST_NAME", "Leeds"}, {"FIRST_NAME", "Al"}, {"COMPANY", "Bolt"}};
+        people << tolva::test::PeopleFixture::Fields{
+            {"LAST_NAME", "Leeds"}, {"FIRST_NAME", "Al"}, {"COMPANY", "Bolt"}};
         s.people.addAll(people);
         QVERIFY(s.open());
         ReferralBox* box = s.w().DBCombo1();
@@ -254,9 +255,9 @@ private slots:
     void identicalRowsKeepTheirOwnPeople() {
         QFETCH(int, twin);
         MainWindowRig s;
-        const QList<qlonglong> twins = s.people.addAll(
-            QList<tolva::test::Person>{tolva::test::person("Smith", "John", "Smithson Ltd"),
-                                       tolva::test::person("Smith", "John", "Smithson Ltd")});
+        const QList<qlonglong> twins =
+            s.people.addAll(QList<tolva::test::Person>{tolva::test::person("Smith", "John", "Smithson Ltd"),
+                                                       tolva::test::person("Smith", "John", "Smithson Ltd")});
         const qlonglong young = s.people.add("Young");
         QVERIFY(s.open());
         s.w().roster().JumpToLetter('Y' - 'A');

@@ -83,7 +83,7 @@ private slots:
         // The next start's check finds a sound file.
         DatabaseCheck check;
         QVERIFY(check.FileOK(f.path()));
-        QVERIFY(!check.repaired());
+        QVERIFY2(check.problem().isEmpty(), qPrintable(check.problem()));
         {
             auto db = db::Database::open(f.path(), false, true);
             QCOMPARE(db->connection().scalar(QStringLiteral("PRAGMA integrity_check")).toString(),

@@ -37,9 +37,11 @@ private slots:
         QTest::newRow("Label9") << "Label9" << twips(2160, 1680, 255, 255);
         QTest::newRow("Picture5") << "Picture5" << twips(4050, 3885, 1815, 615);
         QTest::newRow("Picture6") << "Picture6" << twips(6720, 3960, 495, 495);
-        QTest::newRow("TolvaBox") << "TolvaBox" << twips(2760, 4665, 2160, 285);
-        QTest::newRow("Command1") << "Command1" << twips(4920, 4680, 615, 255);
-        QTest::newRow("RecLook") << "RecLook" << twips(5670, 4665, 1575, 255);
+        // The keyword row is narrower than first drawn, so that the position
+        // box holds the figures of a million people.
+        QTest::newRow("TolvaBox") << "TolvaBox" << twips(2760, 4665, 1560, 285);
+        QTest::newRow("Command1") << "Command1" << twips(4335, 4680, 615, 255);
+        QTest::newRow("RecLook") << "RecLook" << twips(5040, 4665, 2205, 255);
         QTest::newRow("Label13") << "Label13" << twips(120, 5040, 735, 255);
         QTest::newRow("Jmp0") << "Jmp0" << twips(840, 5040, 255, 255);
         QTest::newRow("Jmp25") << "Jmp25" << twips(840 + 240 * 25, 5040, 255, 255);
@@ -51,6 +53,27 @@ private slots:
         auto* w = s.w().findChild<QWidget*>(name);
         QVERIFY2(w, qPrintable(name));
         QTEST(w->geometry(), "rect");
+    }
+
+    // The largest figures the position box shows for the files the benchmark
+    // uses (a million people) fit in it, and the keyword row's controls do
+    // not overlap.
+    void positionBoxHoldsTheLargestFigures_data() {
+        QTest::addColumn<QString>("figures");
+        QTest::newRow("a group of a million") << "973874/974227 (1000000)";
+        QTest::newRow("the widest a million can give") << "1000000/1000000 (1000000)";
+    }
+    void positionBoxHoldsTheLargestFigures() {
+        QFETCH(QString, figures);
+        MainWindowRig s;
+        FrmEdit& w = s.load();
+        QLabel* box = w.RecLook();
+        box->setText(figures);
+        QVERIFY(box->fontMetrics().horizontalAdvance(figures) <= box->contentsRect().width());
+        QVERIFY(box->geometry().right() < w.centralWidget()->width());
+        const QRect command1 = w.findChild<QWidget*>("Command1")->geometry();
+        QVERIFY(!box->geometry().intersects(command1));
+        QVERIFY(!w.TolvaBox()->geometry().intersects(command1));
     }
 
     void captionsAndTexts() {
@@ -67,11 +90,36 @@ private slots:
         QVERIFY(w.font().bold());
         QVERIFY(!w.hlp()->font().bold());
         QVERIFY(!w.IDtxt()->isVisibleTo(&w));
-        QCOMPARE(w.Text(12)->maxLength(), 50);
         QCOMPARE(w.palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
         QCOMPARE(w.Jmp(0)->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
         for (int n = 1; n <= 6; ++n)
             QVERIFY2(!w.Picture(n)->pixmap().isNull(), qPrintable(QString("Picture%1").arg(n)));
+    }
+
+    // The title box has no rule that cuts it on leaving, so it takes no more
+    // than its field holds: 50 characters, counted as the field counts them.
+    void titleBoxKeepsFiftyCharacters_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("kept");
+        const QString fifty(50, 'x');
+        const QString emoji = QString::fromUtf8("\U0001F600");
+        QTest::newRow("fifty letters") << fifty << fifty;
+        QTest::newRow("fifty-one letters") << fifty + "y" << fifty;
+        QTest::newRow("fifty emoji") << emoji.repeated(50) << emoji.repeated(50);
+        QTest::newRow("fifty-one emoji") << emoji.repeated(51) << emoji.repeated(50);
+        QTest::newRow("49 letters then an emoji")
+            << QString(49, 'x') + emoji + emoji << QString(49, 'x') + emoji;
+    }
+    void titleBoxKeepsFiftyCharacters() {
+        QFETCH(QString, pasted);
+        QFETCH(QString, kept);
+        MainWindowRig s;
+        FrmEdit& w = s.load();
+        w.Text(12)->clear();
+        w.Text(12)->insert(pasted);
+        QCOMPARE(w.Text(12)->text(), kept);
+        QTest::keyClicks(w.Text(12), "z");
+        QCOMPARE(w.Text(12)->text(), kept);
     }
 
     void menusInOrder() {
@@ -110,8 +158,9 @@ private slots:
 
     void laterCommandsSayTheyAreNotAvailable_data() {
         QTest::addColumn<QString>("item");
-        for (const char* name :
-             {"mchdef", "mconfig", "prninfo", "mprnenv", "mprefs", "mlabs", "mprntele", "mchaddr", "mabout"})
+        // The configuration's (mconfig, mchaddr, mabout) and the exchange's
+        // (mimport, mexport) commands are defined.
+        for (const char* name : {"mchdef", "prninfo", "mprnenv", "mprefs", "mlabs", "mprntele"})
             QTest::newRow(name) << name;
     }
     void laterCommandsSayTheyAreNotAvailable() {

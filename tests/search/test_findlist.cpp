@@ -81,19 +81,23 @@ private slots:
     // must be exactly those the plain LIKE query gives.
     void rangeLookupListsWhatLikeLists_data() {
         QTest::addColumn<QString>("text");
-        for (const char* text : {"mar", "MAR", "Liz", "LIZ", "liz", "info@", "INFO@", "a", "z", "Z", "o'",
-                                 "(555", "555-", " sm", "~", "mary-", "m", "zz", "@"})
-            QTest::newRow(text) << QString(text);
+        for (const char* text :
+             {"mar",    "MAR",  "Liz", "LIZ", "liz",   "info@", "INFO@", "a", "z",   "Z",    "o'",
+              "(555",   "555-", " sm", "~",   "mary-", "m",     "zz",    "@", "ma?", "m?r*", "m#",
+              "ma[rs]", "[m]a", "*ar", "#",   "?",     "mü",    "MÜ",    "é", "É",   "Ωμ",   "li\x7f"})
+            QTest::newRow(text) << QString::fromUtf8(text);
     }
     void rangeLookupListsWhatLikeLists() {
         QFETCH(QString, text);
         test::TempFolder folder;
         test::PeopleFixture file(folder.path());
-        for (const char* name : {"Mar",    "mary",  "MARTIN", "Marz",      "Mas",    "Lizzie",   "LIZA",
-                                 "Li{",    "Li[",   "Liz`",   "Info@Desk", "info[x", "INFOA",    "Infoa",
-                                 "Zach",   "zulu",  "Z",      "~tilde",    "O'Hara", "Mary-Ann", "mary_ann",
-                                 " smith", "smith", "a",      "@home",     "A@",     "Émile",    "zz"})
-            file.add({{people::LAST_NAME, QString(name)}});
+        for (const char* name :
+             {"Mar",   "mary",   "MARTIN",    "Marz",     "Mas",      "Lizzie", "LIZA",    "Li{",
+              "Li[",   "Liz`",   "Info@Desk", "info[x",   "INFOA",    "Infoa",  "Zach",    "zulu",
+              "Z",     "~tilde", "O'Hara",    "Mary-Ann", "mary_ann", " smith", "smith",   "a",
+              "@home", "A@",     "Émile",     "zz",       "émile",    "Müller", "MÜHL",    "mu",
+              "Ωμέγα", "m1",     "m12",       "Ma[rs",    "mas",      "li\x7f", "li\x7fx", "Li~"})
+            file.add({{people::LAST_NAME, QString::fromUtf8(name)}});
         file.add({{people::LAST_NAME, "Phone"}, {people::PHONE, "(555) 123-4567"}});
         file.add({{people::LAST_NAME, "Dash"}, {people::PHONE, "555-0199"}});
         file.add({{people::LAST_NAME, "Firm"}, {people::COMPANY, "Marble Ltd"}, {people::FIRST_NAME, "Ann"}});
@@ -111,6 +115,53 @@ private slots:
         for (int row = 0; row < model.rowCount(); ++row)
             listedNames << model.textAt(row).section(", ", 0, 0);
         QCOMPARE(listedNames, byLike);
+    }
+
+    // A text that begins with plain ASCII is looked up through the four
+    // indexes, wildcards after the prefix or not; one that begins with a
+    // wildcard or beyond ASCII is matched row by row.
+    void rangeIsUsedForAnAsciiPrefix_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("low");
+        QTest::addColumn<QString>("high");
+        QTest::newRow("a word") << "Mar"
+                                << "mar"
+                                << "mas";
+        QTest::newRow("a wildcard after the prefix") << "sm?th"
+                                                     << "sm"
+                                                     << "sn";
+        QTest::newRow("an at sign last") << "info@"
+                                         << "info@"
+                                         << "info[";
+        QTest::newRow("an accented letter after the prefix") << "mü"
+                                                             << "m"
+                                                             << "n";
+        QTest::newRow("the empty box") << ""
+                                       << ""
+                                       << "";
+        QTest::newRow("a wildcard first") << "?ar"
+                                          << ""
+                                          << "";
+        QTest::newRow("an accented letter first") << "Émile"
+                                                  << ""
+                                                  << "";
+    }
+    void rangeIsUsedForAnAsciiPrefix() {
+        QFETCH(QString, text);
+        QFETCH(QString, low);
+        QFETCH(QString, high);
+        const search::FindQuery query = search::findQueryFor(text);
+        QString lo;
+        QString hi;
+        for (const auto& [name, value] : query.parameters) {
+            if (name == "lo")
+                lo = value.toString();
+            if (name == "hi")
+                hi = value.toString();
+        }
+        QCOMPARE(query.sql, low.isEmpty() ? search::kFindListSql : search::kFindListByRangeSql);
+        QCOMPARE(lo, low);
+        QCOMPARE(hi, high);
     }
 
     // The engine's LIKE knows only *, ?, # and [ ]: the per cent sign and

@@ -67,4 +67,22 @@ inline int scribbleOverPage(const QString& path, const QString& object, const QS
     return page;
 }
 
+// Rewrites the file as the start-up's compaction leaves it: the rows first,
+// the indexes after them at the end of the file.
+inline void compactInPlace(const QString& path) {
+    const QString compacted = path + QStringLiteral(".compacted");
+    db::Database::compact(path, compacted);
+    if (!QFile::remove(path) || !QFile::rename(compacted, path))
+        throw std::runtime_error("cannot compact the fixture file");
+}
+
+// Cuts the last `pages` pages off the file, as a copy or a disk that gave up
+// part-way would.
+inline void cutShort(const QString& path, int pages) {
+    const int pageSize = sqliteScalar(path, QStringLiteral("PRAGMA page_size")).toInt();
+    QFile f(path);
+    if (!f.resize(f.size() - qint64(pages) * pageSize))
+        throw std::runtime_error("cannot cut the fixture file short");
+}
+
 } // namespace tolva::test

@@ -80,6 +80,20 @@ inline QVariant sqliteScalar(const QString& path, const QString& sql) {
     return out;
 }
 
+// Runs SQL through a plain SQLite connection of the test's own; a statement
+// that fails fails the test rather than letting it run on the wrong file.
+inline void sqliteExec(const QString& path, const QString& sql) {
+    sqlite3* h = nullptr;
+    char* error = nullptr;
+    const bool ok = sqlite3_open(path.toUtf8().constData(), &h) == SQLITE_OK &&
+                    sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &error) == SQLITE_OK;
+    const std::string why = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(h);
+    if (!ok)
+        throw std::runtime_error("fixture SQL failed: " + why);
+}
+
 // The code of the Error that f raises; Error::Code(-1) when it raises none.
 inline Error::Code codeOf(const std::function<void()>& f) {
     try {

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using namespace tolva;
 using namespace tolva::db;
 using tolva::test::addNames;
@@ -57,6 +59,7 @@ private slots:
     void repairKeepsWhatItCanOfADamagedPage();
     void repairOfAHealthyFileKeepsEverything();
     void repairKeepsTheCounterOfAnEmptiedTable();
+    void repairCountsARowItCannotKeepAsLost();
     void repairLeavesUnreadableFilesAlone_data();
     void repairLeavesUnreadableFilesAlone();
     void repairEndsWhicheverPageIsDamaged_data();
@@ -146,11 +149,15 @@ void TestCompactRepair::repairKeepsWhatItCanOfADamagedPage() {
                 }) != Error::Code(-1));
     }
 
-    Database::repair(path);
+    const RepairReport report = Database::repair(path);
 
     auto repaired = Database::open(path);
     QCOMPARE(repaired->quickCheck(), QStringLiteral("ok"));
     const int kept = rowsInData(path);
+    // The repair says it lost rows, and how many it kept.
+    QVERIFY(report.table("DATA"));
+    QVERIFY(!report.table("Data")->complete);
+    QCOMPARE(report.table("Data")->rowsKept, kept);
     QVERIFY2(kept < rows && kept > rows * 9 / 10, qPrintable(QString::number(kept)));
     // Rows on both sides of the damage survive.
     QCOMPARE(tolva::test::sqliteScalar(path, "SELECT min(ID) FROM Data").toInt(), 1);
@@ -171,7 +178,10 @@ void TestCompactRepair::repairOfAHealthyFileKeepsEverything() {
         auto database = makeEngineDatabase(path);
         addNames(*database, {"B,b", "A,a", "C,"});
     }
-    Database::repair(path);
+    const RepairReport report = Database::repair(path);
+    QVERIFY(report.table("Data") && report.table("Data")->complete);
+    QCOMPARE(report.table("Data")->rowsKept, 3);
+    QVERIFY(!report.table("NoSuchTable"));
     auto database = Database::open(path);
     QCOMPARE(tolva::test::walk(*database->openRecordset("Data"), "FIRST_NAME"), QStringList({"a", "b", ""}));
     QCOMPARE(tolva::test::sqliteScalar(path, "SELECT typeof(FIRST_NAME) FROM Data WHERE LAST_NAME = 'C'")
@@ -196,6 +206,28 @@ void TestCompactRepair::repairKeepsTheCounterOfAnEmptiedTable() {
     auto rs = database->openRecordset("Data");
     rs->addNew();
     QCOMPARE(rs->value("ID").toLongLong(), 4); // numbers once given out stay used
+}
+
+// A row that breaks its field's size (written past the engine's checks) is
+// refused by the rebuilt table: the repair must not call that complete.
+void TestCompactRepair::repairCountsARowItCannotKeepAsLost() {
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    addNames(*makeEngineDatabase(path), {"A", "B"});
+    {
+        sqlite3* h = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &h), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(h,
+                              "PRAGMA ignore_check_constraints = 1; "
+                              "UPDATE Data SET LAST_NAME = printf('%.300c', 'x') WHERE LAST_NAME = 'B';",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(h);
+    }
+    const RepairReport report = Database::repair(path);
+    QVERIFY(!report.table("Data")->complete);
+    QCOMPARE(report.table("Data")->rowsKept, 1);
+    QCOMPARE(rowsInData(path), 1);
 }
 
 void TestCompactRepair::repairLeavesUnreadableFilesAlone_data() {

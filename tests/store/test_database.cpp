@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <optional>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,9 +62,17 @@ private slots:
     void journalLeftByACrashIsPlayedBack_data();
     void journalLeftByACrashIsPlayedBack();
     void openRecordsetResolvesNamesAndText();
+    void failedCommitRollsBackAndRaises_data();
     void failedCommitRollsBackAndRaises();
     void changeStampFollowsCommits();
     void quickCheckReportsOk();
+    void transactionsNest_data();
+    void transactionsNest();
+    void immediateTransactionHoldsTheWriteLock_data();
+    void immediateTransactionHoldsTheWriteLock();
+    void failedOpenFreesItsHandle_data();
+    void failedOpenFreesItsHandle();
+    void missingColumnIsAnErrorNotItsName();
 };
 
 void TestDatabase::openRefusesWhatIsNotADatabase_data() {
@@ -209,6 +219,14 @@ void TestDatabase::fileItselfEnforcesSizesKeysAndZeroLength_data() {
     QTest::newRow("zero length kept where allowed") << "INSERT INTO T(K, N) VALUES('k1', '')" << true;
     QTest::newRow("unique key ignores case")
         << "INSERT INTO T(K) VALUES('a'); INSERT INTO T(K) VALUES('A')" << false;
+    const QString emoji = QStringLiteral("\U0001F600");
+    QTest::newRow("25 characters beyond the BMP fit")
+        << "INSERT INTO T(K, N) VALUES('k1', '" + emoji.repeated(25) + "')" << true;
+    QTest::newRow("26 characters beyond the BMP do not")
+        << "INSERT INTO T(K, N) VALUES('k1', '" + emoji.repeated(26) + "')" << false;
+    QTest::newRow("a field named with a per cent sign keeps its size")
+        << "INSERT INTO T(K, \"P%2\") VALUES('k1', 'abcd')" << false;
+    QTest::newRow("and takes what fits") << "INSERT INTO T(K, \"P%2\") VALUES('k1', 'abc')" << true;
 }
 
 void TestDatabase::fileItselfEnforcesSizesKeysAndZeroLength() {
@@ -218,11 +236,11 @@ void TestDatabase::fileItselfEnforcesSizesKeysAndZeroLength() {
     const QString path = tmp.file("t.mdb");
     {
         auto database = Database::create(path);
-        database->appendTableDef(TableDef{"T",
-                                          {FieldDef{"K", FieldType::Text, 10, 0, true},
-                                           FieldDef{"N", FieldType::Text, 25, 0, true},
-                                           FieldDef{"Z", FieldType::Text, 10, 0, false}},
-                                          {IndexDef{"PrimaryKey", {"k"}, true, true}}});
+        database->appendTableDef(TableDef{
+            "T",
+            {FieldDef{"K", FieldType::Text, 10, 0, true}, FieldDef{"N", FieldType::Text, 25, 0, true},
+             FieldDef{"Z", FieldType::Text, 10, 0, false}, FieldDef{"P%2", FieldType::Text, 3, 0, true}},
+            {IndexDef{"PrimaryKey", {"k"}, true, true}}});
     }
     sqlite3* h = nullptr;
     QCOMPARE(sqlite3_open(path.toUtf8().constData(), &h), SQLITE_OK);
@@ -351,23 +369,37 @@ void TestDatabase::openRecordsetResolvesNamesAndText() {
     QCOMPARE(database->openRecordset("Data")->recordCount(), 1);
 }
 
+void TestDatabase::failedCommitRollsBackAndRaises_data() {
+    QTest::addColumn<bool>("guarded");
+    QTest::newRow("CommitTrans") << false;
+    QTest::newRow("a Transaction guard") << true;
+}
+
 void TestDatabase::failedCommitRollsBackAndRaises() {
+    QFETCH(bool, guarded);
     tolva::test::TempFolder tmp;
     const QString path = tmp.file("roster.mdb");
     auto database = makeEngineDatabase(path);
     addNames(*database, {"A", "B"});
     sqlite3_busy_timeout(database->handle(), 10);
     auto reader = Database::open(path, false, true);
-    database->beginTrans();
+    std::optional<Transaction> guard;
+    if (guarded)
+        guard.emplace(*database);
+    else
+        database->beginTrans();
     addNames(*database, {"C"});
     {
         // A reader in the middle of its rows keeps the commit from finishing.
         auto streaming = reader->openRecordset("Data", RecordsetType::Snapshot, kForwardOnly);
         QVERIFY(!streaming->eof());
-        QVERIFY(codeOf([&] { database->commitTrans(); }) != Error::Code(-1));
+        QVERIFY(codeOf([&] { guarded ? guard->commit() : database->commitTrans(); }) != Error::Code(-1));
     }
     QVERIFY(!database->inTransaction());
-    QCOMPARE(rowsInData(path), 2);
+    guard.reset();
+    QVERIFY(!database->inTransaction());
+    addNames(*database, {"D"}); // the connection goes on as before
+    QCOMPARE(rowsInData(path), 3);
 }
 
 void TestDatabase::changeStampFollowsCommits() {
@@ -391,6 +423,113 @@ void TestDatabase::quickCheckReportsOk() {
     auto database = makeEngineDatabase(tmp.file("roster.mdb"));
     addNames(*database, {"A"});
     QCOMPARE(database->quickCheck(), QStringLiteral("ok"));
+}
+
+// A guard inside an open transaction is a savepoint: what it rolls back is
+// its own work only, what it commits lands with the outer transaction.
+void TestDatabase::transactionsNest_data() {
+    QTest::addColumn<bool>("innerCommits");
+    QTest::addColumn<bool>("outerCommits");
+    QTest::addColumn<QStringList>("kept");
+    QTest::newRow("both commit") << true << true << QStringList{"Inner", "Outer"};
+    QTest::newRow("inner rolls back, outer commits") << false << true << QStringList{"Outer"};
+    QTest::newRow("inner commits, outer rolls back") << true << false << QStringList{};
+}
+
+void TestDatabase::transactionsNest() {
+    QFETCH(bool, innerCommits);
+    QFETCH(bool, outerCommits);
+    QFETCH(QStringList, kept);
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    auto database = makeEngineDatabase(path);
+    try {
+        Transaction outer(*database);
+        addNames(*database, {"Outer"});
+        try {
+            Transaction inner(*database, Transaction::Lock::Immediate);
+            addNames(*database, {"Inner"});
+            if (!innerCommits)
+                throw Error(Error::Code::Engine, "inner work fails");
+            inner.commit();
+        } catch (const Error&) {
+            QVERIFY(database->inTransaction()); // the outer one goes on
+        }
+        if (!outerCommits)
+            throw Error(Error::Code::Engine, "outer work fails");
+        outer.commit();
+    } catch (const Error&) {
+    }
+    QVERIFY(!database->inTransaction());
+    auto reader = Database::open(path, false, true);
+    QCOMPARE(walk(*reader->openRecordset("Data", RecordsetType::Snapshot)), kept);
+}
+
+// An immediate transaction takes the write lock when it begins, so no other
+// connection can write between its first read and its first write; a
+// deferred one takes it only at its first write.
+void TestDatabase::immediateTransactionHoldsTheWriteLock_data() {
+    QTest::addColumn<bool>("immediate");
+    QTest::newRow("immediate") << true;
+    QTest::newRow("deferred") << false;
+}
+
+void TestDatabase::immediateTransactionHoldsTheWriteLock() {
+    QFETCH(bool, immediate);
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    auto database = makeEngineDatabase(path);
+    auto other = Database::open(path);
+    sqlite3_busy_timeout(other->handle(), 10);
+    Transaction t(*database, immediate ? Transaction::Lock::Immediate : Transaction::Lock::Deferred);
+    const Error::Code otherWrites = codeOf([&] { addNames(*other, {"Other"}); });
+    QCOMPARE(otherWrites == Error::Code(-1), !immediate);
+    addNames(*database, {"Mine"});
+    t.commit();
+    QCOMPARE(rowsInData(path), immediate ? 1 : 2);
+}
+
+// A connection whose set-up fails after the file was opened (a good header
+// over damaged pages fails the first read) frees the SQLite handle: memory
+// SQLite holds comes back to where it was, open after open.
+void TestDatabase::failedOpenFreesItsHandle_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("read-write") << int(Connection::Mode::ReadWrite);
+    QTest::newRow("read-only") << int(Connection::Mode::ReadOnly);
+}
+
+void TestDatabase::failedOpenFreesItsHandle() {
+    QFETCH(int, mode);
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    QByteArray bytes = realDatabaseBytes(tmp.path());
+    for (int i = 16; i < bytes.size(); ++i)
+        bytes[i] = char((i * 37 + 11) & 0xff);
+    writeFile(path, bytes);
+    auto openAndRead = [&] {
+        Connection c(path, Connection::Mode(mode));
+        c.scalar("SELECT count(*) FROM sqlite_master");
+    };
+    QVERIFY(codeOf(openAndRead) == Error::Code::NotADatabase);
+    const sqlite3_int64 before = sqlite3_memory_used();
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(codeOf(openAndRead) == Error::Code::NotADatabase);
+    QCOMPARE(sqlite3_memory_used(), before);
+}
+
+// A double-quoted name that is no column is an error, never a text: a file
+// whose table lacks a field of its definition cannot show the field's name
+// as every person's value.
+void TestDatabase::missingColumnIsAnErrorNotItsName() {
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    addNames(*makeEngineDatabase(path), {"Adams"});
+    tolva::test::sqliteExec(path, "ALTER TABLE Data DROP COLUMN NOTES");
+    auto database = Database::open(path);
+    QVERIFY(codeOf([&] { database->openRecordset("Data")->value("NOTES"); }) != Error::Code(-1));
+    QVERIFY(codeOf([&] { database->openRecordset("Data", RecordsetType::Snapshot)->value("NOTES"); }) !=
+            Error::Code(-1));
+    QVERIFY(codeOf([&] { database->connection().scalar("SELECT \"NOTES\" FROM Data"); }) != Error::Code(-1));
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

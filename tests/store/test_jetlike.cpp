@@ -327,6 +327,85 @@ private slots:
         QCOMPARE(columnValue(perRow.get(), 0).toString(), QStringLiteral("1,2"));
     }
 
+    // Patterns are remembered by their whole text, length included: one
+    // holding a NUL is a pattern of its own, on the same statement and on
+    // a new one alike.
+    // The one analysis every index range comes from: the ASCII prefix of a
+    // pattern and the NOCASE range of the texts that begin with it.
+    void nocaseRangeOfAPattern_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("low");
+        QTest::addColumn<QString>("high");
+        const QString none = QStringLiteral("<none>");
+        QTest::newRow("a word and a star") << "Smith*"
+                                           << "smith"
+                                           << "smiti";
+        QTest::newRow("a word alone") << "smith"
+                                      << "smith"
+                                      << "smiti";
+        QTest::newRow("a wildcard ends the prefix") << "Sm?th*"
+                                                    << "sm"
+                                                    << "sn";
+        QTest::newRow("a digit sign ends the prefix") << "55#*"
+                                                      << "55"
+                                                      << "56";
+        QTest::newRow("a set ends the prefix") << "ab[cd]*"
+                                               << "ab"
+                                               << "ac";
+        QTest::newRow("an accented letter ends the prefix") << "Müller*"
+                                                            << "m"
+                                                            << "n";
+        QTest::newRow("a NUL ends the prefix") << QStringLiteral("ab") + QChar(0) + "c*"
+                                               << "ab"
+                                               << "ac";
+        QTest::newRow("the last character z") << "Z*"
+                                              << "z"
+                                              << "{";
+        QTest::newRow("the last character @ skips the capitals") << "info@*"
+                                                                 << "info@"
+                                                                 << "info[";
+        QTest::newRow("the last character ~") << "x~"
+                                              << "x~" << QStringLiteral("x\x7f");
+        QTest::newRow("the last character DEL")
+            << QStringLiteral("x\x7f*") << QStringLiteral("x\x7f") << QStringLiteral("x\u0080");
+        QTest::newRow("a bracket first") << "[a]bc*" << none << none;
+        QTest::newRow("a wildcard first") << "?bc*" << none << none;
+        QTest::newRow("a star first") << "*bc" << none << none;
+        QTest::newRow("an accented letter first") << "Émile*" << none << none;
+        QTest::newRow("a non-Latin letter first") << "Ωμέγα*" << none << none;
+        QTest::newRow("the Kelvin sign, which folds to k elsewhere") << "\u212A*" << none << none;
+        QTest::newRow("empty") << "" << none << none;
+        QTest::newRow("malformed") << "ab[c" << none << none;
+    }
+    void nocaseRangeOfAPattern() {
+        QFETCH(QString, pattern);
+        QFETCH(QString, low);
+        QFETCH(QString, high);
+        const std::optional<NocaseRange> range = nocaseRange(pattern);
+        QCOMPARE(range ? range->low : QStringLiteral("<none>"), low);
+        QCOMPARE(range ? range->high : QStringLiteral("<none>"), high);
+    }
+
+    void patternHoldingANulIsNotItsStart() {
+        Connection db = openMemory();
+        exec(db.get(), "CREATE TABLE t(id INTEGER PRIMARY KEY, name TEXT);"
+                       "INSERT INTO t(name) VALUES ('John Smith'), ('Smithers');");
+        const char* sql = "SELECT count(*) FROM t WHERE jet_like(?1, name)";
+        auto count = [&](sqlite3_stmt* s, const QByteArray& pattern) {
+            sqlite3_reset(s);
+            sqlite3_bind_text(s, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
+            return sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+        };
+        const QByteArray plain("*SMITH*");
+        const QByteArray withNul("*SMITH*\0zz", 10);
+        Statement s = prepare(db.get(), sql);
+        QCOMPARE(count(s.get(), plain), 2);
+        QCOMPARE(count(s.get(), withNul), 0);
+        QCOMPARE(count(s.get(), plain), 2);
+        Statement fresh = prepare(db.get(), sql);
+        QCOMPARE(count(fresh.get(), withNul), 0);
+    }
+
     void concat_data() {
         QTest::addColumn<QVariantList>("values");
         QTest::addColumn<QVariant>("expected");

@@ -1,4 +1,5 @@
 #include "base/error.h"
+#include "store/engine/jetexpr.h"
 #include "store/engine/jetlike.h"
 #include "store/engine/jetsql.h"
 
@@ -534,12 +535,76 @@ private slots:
                                              << "FROM";
         QTest::newRow("WHERE without a condition") << q + " WHERE"
                                                    << "end";
+        // Nesting is bounded: an error, never an exhausted stack.
+        const QString tooComplex = QStringLiteral("too complex");
+        QTest::newRow("10,000 nested parentheses")
+            << q + " WHERE " + QString("(").repeated(10000) + "Data.ID = 1" + QString(")").repeated(10000)
+            << tooComplex;
+        QTest::newRow("10,000 NOTs") << q + " WHERE " + QString("NOT ").repeated(10000) + "Data.ID = 1"
+                                     << tooComplex;
+        QTest::newRow("10,000 minus signs")
+            << q + " WHERE Data.ID = " + QString("- ").repeated(10000) + "1" << tooComplex;
+        QTest::newRow("10,000 plus signs")
+            << q + " WHERE Data.ID = " + QString("+ ").repeated(10000) + "1" << tooComplex;
+        QTest::newRow("a chain of 10,000 additions")
+            << q + " WHERE Data.ID = 1" + QString(" + 1").repeated(10000) << tooComplex;
+        QTest::newRow("parentheses nested deeply inside Count")
+            << "SELECT Count(" + QString("(").repeated(10000) + "Data.ID" + QString(")").repeated(10000) +
+                   ") AS N FROM Data"
+            << tooComplex;
+        QTest::newRow("one ungrouped field at the end of a HAVING of 3,000 terms")
+            << "SELECT Data.CITY FROM Data GROUP BY Data.CITY HAVING " +
+                   QStringList(3000, QStringLiteral("Data.CITY <> 'x'")).join(" AND ") +
+                   " AND Data.LAST_NAME = 'a'"
+            << "LAST_NAME";
     }
     void refusedTexts() {
         QFETCH(QString, jet);
         QFETCH(QString, named);
         const QString message = untranslatableMessage([&] { translateSelect(jet, lookup); });
         QVERIFY2(message.contains(named), qPrintable(message));
+    }
+
+    // A chain of AND, OR or '&' adds no depth, however long: a query of
+    // thousands of terms translates and SQLite runs what it gives.
+    void longChainsRun_data() {
+        QTest::addColumn<QString>("jet");
+        QTest::addColumn<QString>("firstColumn");
+        const QString ids = QStringLiteral("SELECT Data.ID FROM Data WHERE ");
+        QStringList everyId;
+        for (int k = 0; k < 12000; ++k)
+            everyId << QStringLiteral("Data.ID = %1").arg(k);
+        QTest::newRow("12,000 OR terms") << ids + everyId.join(" OR ") + " ORDER BY Data.ID"
+                                         << "1,2,3,4,5,7,12";
+        QStringList noneOfThem;
+        for (int k = 0; k < 12000; ++k)
+            noneOfThem << QStringLiteral("Data.ID <> %1").arg(k + 100);
+        QTest::newRow("12,000 AND terms") << ids + noneOfThem.join(" AND ") + " AND Data.ID = 5"
+                                          << "5";
+        QTest::newRow("5,000 texts joined by &")
+            << ids + "Data.LAST_NAME" + QString(" & ''").repeated(5000) + " = 'Zeta'"
+            << "4";
+        QTest::newRow("150 Null fields joined stay Null")
+            << ids + "(Data.NOTES" + QString(" & Data.NOTES").repeated(149) + ") IS NULL ORDER BY Data.ID"
+            << "1,3,4,5,7";
+        QTest::newRow("a HAVING of 3,000 terms")
+            << "SELECT Data.CITY FROM Data GROUP BY Data.CITY HAVING " +
+                   QStringList(3000, QStringLiteral("Data.CITY <> 'x'")).join(" AND ") + " ORDER BY Data.CITY"
+            << "Austin,Boston,Denver,Lyon";
+        QTest::newRow("parentheses just inside the limit")
+            << ids + QString("(").repeated(jet::kMaxNesting - 1) + "Data.ID = 7" +
+                   QString(")").repeated(jet::kMaxNesting - 1)
+            << "7";
+        QTest::newRow("a grouped join of two fields")
+            << "SELECT [CITY] & '/' & [LAST_NAME] AS K FROM Data GROUP BY Data.CITY & '/' & Data.LAST_NAME "
+               "HAVING (Data.CITY & '/' & Data.LAST_NAME) & '' = 'Lyon/Nguyen'"
+            << "Lyon/Nguyen";
+    }
+    void longChainsRun() {
+        QFETCH(QString, jet);
+        QFETCH(QString, firstColumn);
+        PeopleFixture people;
+        QCOMPARE(people.firstColumn(translateSelect(jet, lookup).sql), firstColumn);
     }
 
     void conditions_data() {
@@ -598,6 +663,8 @@ private slots:
                                           << "extra";
         QTest::newRow("empty") << ""
                                << "end";
+        QTest::newRow("nested too deeply")
+            << QString("(").repeated(10000) + "[ID] = 1" + QString(")").repeated(10000) << "too complex";
     }
     void refusedConditions() {
         QFETCH(QString, criteria);
@@ -607,22 +674,30 @@ private slots:
         QVERIFY2(message.contains(named), qPrintable(message));
     }
 
-    // The range put before a prefix LIKE must hold every text the LIKE
-    // matches, for every ASCII character the prefix may end with, and let
-    // SQLite answer from the index.
+    // The range put before a LIKE that begins with plain ASCII must hold
+    // every text the LIKE matches, for every ASCII character the prefix may
+    // end with and whatever follows the prefix, and let SQLite answer from
+    // the index.
     void prefixRangeKeepsEveryMatch_data() {
-        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("pattern");
         for (char16_t c = 0x20; c <= 0x7F; ++c) {
             if (QStringLiteral("*?#[").contains(QChar(c)))
                 continue;
             const QString name = QStringLiteral("ends with 0x%1").arg(int(c), 2, 16, QLatin1Char('0'));
-            QTest::newRow(qPrintable(name)) << (QStringLiteral("x") + QChar(c));
-            QTest::newRow(qPrintable(name + " after a capital")) << (QStringLiteral("Q") + QChar(c));
+            QTest::newRow(qPrintable(name)) << (QStringLiteral("x") + QChar(c) + QLatin1Char('*'));
+            QTest::newRow(qPrintable(name + " after a capital"))
+                << (QStringLiteral("Q") + QChar(c) + QLatin1Char('*'));
         }
-        QTest::newRow("one letter") << "m";
+        QTest::newRow("one letter") << "m*";
+        QTest::newRow("a wildcard after the prefix") << "M?*";
+        QTest::newRow("a digit after the prefix") << "x#*";
+        QTest::newRow("a set after the prefix") << "x[a-c]*";
+        QTest::newRow("a star inside") << "x*l";
+        QTest::newRow("no star at the end") << "M";
+        QTest::newRow("an accented letter after the prefix") << "xé*";
     }
     void prefixRangeKeepsEveryMatch() {
-        QFETCH(QString, prefix);
+        QFETCH(QString, pattern);
         PeopleFixture people;
         people.exec("CREATE TABLE T(id INTEGER PRIMARY KEY, name TEXT COLLATE NOCASE)");
         people.exec("CREATE INDEX T_name ON T(name)");
@@ -645,11 +720,13 @@ private slots:
             }
             add(head);
             add(head + QStringLiteral("é"));
+            add(head + QStringLiteral("É"));
+            add(head + QStringLiteral("él"));
             add(head + QChar(0x80));
         }
-        QString literal = prefix;
+        QString literal = pattern;
         literal.replace(QLatin1Char('\''), QLatin1String("''"));
-        const QString criteria = "[name] LIKE '" + literal + "*'";
+        const QString criteria = "[name] LIKE '" + literal + "'";
         const QString plain = translateCondition(criteria, "T", {"id", "name"});
         const QString ranged = translateCondition(criteria, "T", {"id", "name"}, {"name"});
         QVERIFY2(ranged.contains(QLatin1String(">=")), qPrintable(ranged));
@@ -667,8 +744,9 @@ private slots:
 
     void prefixRangeOnlyForPlainPrefixes_data() {
         QTest::addColumn<QString>("criteria");
-        QTest::newRow("wildcard inside") << "[LAST_NAME] LIKE 'M?*'";
-        QTest::newRow("no star at the end") << "[LAST_NAME] LIKE 'M'";
+        QTest::newRow("wildcard first") << "[LAST_NAME] LIKE '?M*'";
+        QTest::newRow("digit first") << "[LAST_NAME] LIKE '#*'";
+        QTest::newRow("empty pattern") << "[LAST_NAME] LIKE ''";
         QTest::newRow("star alone") << "[LAST_NAME] LIKE '*'";
         QTest::newRow("accented letter") << "[LAST_NAME] LIKE 'É*'";
         QTest::newRow("set") << "[LAST_NAME] LIKE '[MN]*'";

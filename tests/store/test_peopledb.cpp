@@ -3,6 +3,7 @@
 #include "damagedfile.h"
 #include "filesizelimit.h"
 #include "ordinaryuser.h"
+#include "store/dbfiles.h"
 #include "store/peopledb.h"
 #include "support/peoplefixture.h"
 #include "support/tempfolder.h"
@@ -138,6 +139,28 @@ private slots:
         QCOMPARE(CountPeople(path), 0);
         DatabaseCheck check;
         QVERIFY(check.FileOK(path));
+        // Yes replaces the file, yet it may be the only copy of the people:
+        // it is kept beside the new one.
+        const QStringList aside = QDir(folder.path()).entryList({"roster-damaged-*.mdb"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readAll(folder.file(aside[0])), garbage());
+    }
+
+    void createFileReplacesNothingWhenTheOldFileCannotBeKept() {
+        struct NoRenames : StartupFileOps {
+            bool rename(const QString&, const QString&) override { return false; }
+        } ops;
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        writeFile(path, garbage());
+        ScriptedPrompter prompts;
+        prompts.setNextAnswer(true);
+
+        const QString message = messageOf([&] { CreateFile(path, {}, &ops); });
+        QVERIFY2(message.startsWith("The damaged data file cannot be set aside\r" + path),
+                 qPrintable(message));
+        QCOMPARE(readAll(path), garbage());
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"roster.mdb"});
     }
 
     void createFileDoesNotPlayAnOldJournalIntoTheNewFile() {
@@ -161,7 +184,9 @@ private slots:
         TempFolder folder;
         const QString path = folder.file("no-such-folder/roster.mdb");
         ScriptedPrompter prompts;
-        QVERIFY_THROWS_EXCEPTION(Error, CreateFile(path));
+        QCOMPARE(messageOf([&] { CreateFile(path); }), "The data folder does not exist\r" +
+                                                           folder.file("no-such-folder") +
+                                                           "\rCreate it, then start Tolva again");
         QVERIFY(!QFile::exists(path));
     }
 
@@ -169,8 +194,15 @@ private slots:
     // over them, and what stands there is nobody else's to remove.
     void createFileOverWhatIsNoFileRaisesAndLeavesIt_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("a folder named roster.mdb") << "folder";
-        QTest::newRow("a link to nowhere named roster.mdb") << "dangling link";
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a folder named roster.mdb")
+            << "folder"
+            << "A folder has the name of the data file\r%1\rRename or move that folder, then start "
+               "Tolva again";
+        QTest::newRow("a link to nowhere named roster.mdb")
+            << "dangling link"
+            << "A link to a missing file has the name of the data file\r%1\rRemove the link, then start "
+               "Tolva again";
     }
     void createFileOverWhatIsNoFileRaisesAndLeavesIt() {
         QFETCH(QString, kind);
@@ -183,13 +215,32 @@ private slots:
             QVERIFY(QFile::link(folder.file("gone.mdb"), path));
         }
         ScriptedPrompter prompts;
-        QVERIFY_THROWS_EXCEPTION(Error, CreateFile(path));
+        QFETCH(QString, message);
+        QCOMPARE(messageOf([&] { CreateFile(path); }), message.arg(path));
         QVERIFY(prompts.questions.isEmpty());
         if (kind == "folder")
             QCOMPARE(readAll(path + "/inside.txt"), QByteArray("kept"));
         else
             QCOMPARE(QFileInfo(path).symLinkTarget(), folder.file("gone.mdb"));
         QVERIFY(!QFile::exists(folder.file("gone.mdb")));
+    }
+
+    void createFileInAFolderThatCannotBeWrittenSaysSo() {
+        TempFolder folder;
+        openToEverybody(folder.path());
+        const QString data = folder.file("data");
+        QVERIFY(QDir().mkdir(data));
+        QVERIFY(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                                QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        ScriptedPrompter prompts;
+        QString message;
+        {
+            AsOrdinaryUser nobody;
+            message = messageOf([&] { CreateFile(data + "/roster.mdb"); });
+        }
+        QCOMPARE(message, "A new data file cannot be made in the data folder\r" + data +
+                              "\rMake the folder writable, then start Tolva again");
+        QVERIFY(!QFile::exists(data + "/roster.mdb"));
     }
 
     void referListsTheNameOfEachPerson_data() {
@@ -400,26 +451,45 @@ private slots:
     void fileOkJudgesTheFile_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("ok");
-        QTest::newRow("a sound people database") << "sound" << true;
-        QTest::newRow("a missing file") << "missing" << false;
-        QTest::newRow("garbage bytes") << "garbage" << false;
-        QTest::newRow("a zero-byte file") << "empty" << false;
-        QTest::newRow("the first half of a database") << "truncated" << false;
-        QTest::newRow("a folder named roster.mdb") << "folder" << false;
-        QTest::newRow("a named pipe called roster.mdb") << "pipe" << false;
-        QTest::newRow("a database without table Data") << "no data table" << false;
-        QTest::newRow("an unreadable file") << "unreadable" << false;
-        QTest::newRow("a write cut short by a crash") << "hot journal" << true;
+        QTest::addColumn<int>("verdict");
+        const int usable = int(FileVerdict::Usable), damaged = int(FileVerdict::Damaged);
+        QTest::newRow("a sound people database") << "sound" << true << usable;
+        QTest::newRow("a missing file") << "missing" << false << int(FileVerdict::Missing);
+        QTest::newRow("garbage bytes") << "garbage" << false << damaged;
+        QTest::newRow("a zero-byte file") << "empty" << false << damaged;
+        QTest::newRow("the first half of a database") << "truncated" << false << damaged;
+        QTest::newRow("a folder named roster.mdb") << "folder" << false << int(FileVerdict::Missing);
+        QTest::newRow("a named pipe called roster.mdb") << "pipe" << false << damaged;
+        QTest::newRow("a database without table Data") << "no data table" << false << damaged;
+        QTest::newRow("an unreadable file") << "unreadable" << false << damaged;
+        QTest::newRow("a write cut short by a crash") << "hot journal" << true << usable;
+        // The engine's checks are bypassed as another tool could: the
+        // quick check of a read-only connection does not see either.
+        QTest::newRow("a last name longer than its field") << "too long" << false << damaged;
+        QTest::newRow("table Data without its NOTES column") << "no notes column" << false << damaged;
     }
     void fileOkJudgesTheFile() {
         QFETCH(QString, kind);
         QFETCH(bool, ok);
+        QFETCH(int, verdict);
         TempFolder folder;
         openToEverybody(folder.path());
         const QString path = folder.file("roster.mdb");
         ScriptedPrompter prompts;
-        if (kind == "sound" || kind == "truncated" || kind == "hot journal" || kind == "unreadable")
+        if (kind == "sound" || kind == "truncated" || kind == "hot journal" || kind == "unreadable" ||
+            kind == "too long" || kind == "no notes column")
             makePeopleDatabase(path, manyPeople(300));
+        const auto shell = [&path](const char* sql) {
+            sqlite3* handle = nullptr;
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &handle), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(handle, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(handle);
+        };
+        if (kind == "too long")
+            shell("PRAGMA ignore_check_constraints = 1; "
+                  "UPDATE Data SET LAST_NAME = printf('%.300c', 'x') WHERE ID = 7;");
+        if (kind == "no notes column")
+            shell("ALTER TABLE Data DROP COLUMN NOTES;");
         if (kind == "garbage")
             writeFile(path, garbage());
         if (kind == "empty")
@@ -455,6 +525,7 @@ private slots:
             }
             QCOMPARE(check.FileOK(path), ok);
         }
+        QCOMPARE(int(check.verdict()), verdict);
 
         QVERIFY(prompts.messages.isEmpty());
         QVERIFY(prompts.questions.isEmpty());
@@ -469,10 +540,12 @@ private slots:
         } else {
             QVERIFY(QFile::exists(path)); // FileOK never removes the file
         }
-        if (kind == "sound")
+        // FileOK only reads: whatever it finds, the file stays as it was.
+        if (kind != "hot journal" && kind != "missing" && kind != "folder" && kind != "pipe")
             QCOMPARE(readAll(path), before);
-        if (kind == "garbage")
-            QCOMPARE(readAll(path), before);
+        if (kind != "folder" && kind != "pipe")
+            QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+                     kind == "missing" ? QStringList{} : QStringList{"roster.mdb"});
         if (kind == "hot journal")
             QCOMPARE(allRows(path), rowsBefore);
         if (kind == "unreadable") {
@@ -481,54 +554,6 @@ private slots:
             QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"roster.mdb"});
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }
-    }
-
-    void fileOkRepairsDamageInsideTheFileKeepingACopy_data() {
-        QTest::addColumn<QString>("object");
-        QTest::addColumn<bool>("peopleLost");
-        // Reading the rows alone would not notice a damaged index: the
-        // integrity check does.
-        QTest::newRow("a damaged index page") << "PrimaryKey" << false;
-        QTest::newRow("a damaged page of rows") << "Data" << true;
-    }
-    void fileOkRepairsDamageInsideTheFileKeepingACopy() {
-        QFETCH(QString, object);
-        QFETCH(bool, peopleLost);
-        TempFolder folder;
-        const QString path = folder.file("roster.mdb");
-        makePeopleDatabase(path, manyPeople(400));
-        QVERIFY(scribbleOverPage(path, object, "leaf") > 0);
-        const QByteArray damaged = readAll(path);
-        ScriptedPrompter prompts;
-
-        DatabaseCheck check;
-        QVERIFY(check.FileOK(path));
-        QVERIFY(check.repaired());
-        QVERIFY(prompts.messages.isEmpty());
-        QCOMPARE(db::Database::open(path, false, true)->quickCheck(), QString("ok"));
-        QCOMPARE(CountPeople(path) < 400, peopleLost);
-        // The file as it was is kept beside it.
-        QVERIFY(!check.keptCopy().isEmpty());
-        QCOMPARE(QFileInfo(check.keptCopy()).absolutePath(), folder.path());
-        QVERIFY(QFileInfo(check.keptCopy()).fileName().startsWith("roster-damaged-"));
-        QCOMPARE(readAll(check.keptCopy()), damaged);
-    }
-
-    void fileOkDoesNotRepairWithoutRoomForACopy() {
-        TempFolder folder;
-        const QString path = folder.file("roster.mdb");
-        makePeopleDatabase(path, manyPeople(400));
-        QVERIFY(scribbleOverPage(path, "PrimaryKey", "leaf") > 0);
-        const QByteArray damaged = readAll(path);
-
-        DatabaseCheck check;
-        {
-            FileSizeLimit limit(4096); // the copy cannot be written
-            QVERIFY(!check.FileOK(path));
-        }
-        QVERIFY(!check.repaired());
-        QCOMPARE(readAll(path), damaged);
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"roster.mdb"});
     }
 };
 

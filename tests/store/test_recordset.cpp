@@ -39,6 +39,9 @@ private slots:
     void deleteThenMove();
     void refusalsKeepTheBuffer_data();
     void refusalsKeepTheBuffer();
+    void sizesCountCharacters_data();
+    void sizesCountCharacters();
+    void sqlTextIsNeverFilledInTwice();
     void valuesConvertAndNullStaysApartFromEmpty();
     void rowDeletedElsewhereShowsAsNoCurrentRecord();
     void findFirst_data();
@@ -49,6 +52,7 @@ private slots:
     void forwardOnlyStreams();
     void snapshotIsACopy();
     void storedQueryByNameWithParameter();
+    void storedQueryOfThousandsOfTermsOpens();
     void keyableQueryIsEditableThroughBaseColumns();
     void computedColumnsAndReadOnlySetsRefuseEdits();
     void badPatternSurfacesAsError();
@@ -317,6 +321,9 @@ void TestRecordset::refusalsKeepTheBuffer_data() {
                                     << "Field 'LAST_NAME' must have a value: it is part of the primary key.";
     QTest::newRow("letters for a number")
         << "REFERRED" << QVariant("abc") << int(Error::Code::TypeMismatch) << "REFERRED";
+    QTest::newRow("51 characters beyond the BMP")
+        << "TITLE" << QVariant(QStringLiteral("\U0001F600").repeated(51)) << int(Error::Code::FieldTooLong)
+        << "at most 50 characters";
 }
 
 void TestRecordset::refusalsKeepTheBuffer() {
@@ -357,6 +364,80 @@ void TestRecordset::refusalsKeepTheBuffer() {
         QCOMPARE(tolva::test::sqliteScalar(path, "SELECT count(*) FROM Data").toInt(), 1);
         QVERIFY(!tolva::test::sqliteScalar(path, "SELECT FIRST_NAME FROM Data").isValid());
     }
+}
+
+// A field's size is in characters: a character beyond the BMP, two UTF-16
+// units, counts once, for a new row and an edited one alike.
+void TestRecordset::sizesCountCharacters_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    const QString emoji = QStringLiteral("\U0001F600");
+    QTest::newRow("25 emoji in a 25-character first name") << "FIRST_NAME" << emoji.repeated(25);
+    QTest::newRow("a 25-character last name starting with a wide character")
+        << "LAST_NAME" << QStringLiteral("\U00020BB7") + QString(24, 'x');
+    QTest::newRow("two wide characters fill the state") << "STATE" << emoji + QStringLiteral("\U00020BB7");
+}
+
+void TestRecordset::sizesCountCharacters() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    auto database = makeEngineDatabase(path);
+    auto rs = database->openRecordset("Data");
+    rs->addNew();
+    rs->setValue("LAST_NAME", "Adams");
+    rs->setValue(field, value);
+    rs->update();
+    rs->moveFirst();
+    QCOMPARE(rs->value(field).toString(), value);
+    rs->edit();
+    rs->setValue(field, value);
+    rs->update();
+    QCOMPARE(tolva::test::sqliteScalar(path, "SELECT " + field + " FROM Data").toString(), value);
+    rs->edit();
+    QCOMPARE(codeOf([&] {
+                 rs->setValue(field, value + "y");
+                 rs->update();
+             }),
+             Error::Code::FieldTooLong);
+}
+
+// The SQL of a set is joined from its parts: a text in the select list
+// that looks like a placeholder ('50%1') stays as written, and the row
+// statement still finds each row by its own key.
+void TestRecordset::sqlTextIsNeverFilledInTwice() {
+    tolva::test::TempFolder tmp;
+    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
+    addNames(*database, {"Adams", "Baker", "Clark", "Davis", "Evans"});
+    auto rs = database->openRecordset(
+        "SELECT Data.LAST_NAME, '50%1' AS Rate, '%4%3%2' AS Marks FROM Data ORDER BY Data.LAST_NAME");
+    QVERIFY(rs->isUpdatable());
+    QStringList seen;
+    for (; !rs->eof(); rs->moveNext()) {
+        QCOMPARE(rs->value("Rate").toString(), QStringLiteral("50%1"));
+        QCOMPARE(rs->value("Marks").toString(), QStringLiteral("%4%3%2"));
+        seen << rs->value("LAST_NAME").toString();
+    }
+    QCOMPARE(seen, QStringList({"Adams", "Baker", "Clark", "Davis", "Evans"}));
+
+    // A field whose name looks like a placeholder is edited like any other.
+    database->appendTableDef(TableDef{"T",
+                                      {FieldDef{"ID", FieldType::Long, 0, kAutoIncrField, false},
+                                       FieldDef{"Rate%1", FieldType::Text, 10, 0, true},
+                                       FieldDef{"B%2", FieldType::Text, 10, 0, true}},
+                                      {IndexDef{"T_Key", {"ID"}, true, true}}});
+    auto t = database->openRecordset("T");
+    t->addNew();
+    t->setValue("Rate%1", "one");
+    t->update();
+    t->moveFirst();
+    t->edit();
+    t->setValue("Rate%1", "two");
+    t->setValue("B%2", "three");
+    t->update();
+    QCOMPARE(t->value("Rate%1").toString(), QStringLiteral("two"));
+    QCOMPARE(t->value("B%2").toString(), QStringLiteral("three"));
 }
 
 void TestRecordset::valuesConvertAndNullStaysApartFromEmpty() {
@@ -586,6 +667,21 @@ void TestRecordset::storedQueryByNameWithParameter() {
     auto refer = database->openRecordset("Refer");
     QCOMPARE(refer->fieldName(1), QStringLiteral("Name"));
     QCOMPARE(walk(*refer, "Name"), QStringList({"Adams,   ", "Jones, Bob  ", "Smith, Ann  "}));
+}
+
+// A stored query of 10,000 OR terms, deeper than the stack took when each
+// OR nested the one before, opens as an editable set like any other.
+void TestRecordset::storedQueryOfThousandsOfTermsOpens() {
+    tolva::test::TempFolder tmp;
+    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
+    const QList<qlonglong> ids = addNames(*database, {"Adams", "Baker", "Clark"});
+    QStringList terms;
+    for (int k = 0; k < 10000; ++k)
+        terms << QStringLiteral("Data.ID = ") + QString::number(k == 5000 ? ids[1] : k + 1000);
+    database->createQueryDef("Wide", "SELECT Data.ID, Data.LAST_NAME FROM Data WHERE " + terms.join(" OR "));
+    auto rs = database->openRecordset("Wide");
+    QVERIFY(rs->isUpdatable());
+    QCOMPARE(walk(*rs), QStringList({"Baker"}));
 }
 
 void TestRecordset::keyableQueryIsEditableThroughBaseColumns() {

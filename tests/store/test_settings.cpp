@@ -36,6 +36,12 @@ private slots:
                                      << QStringList{"", "", ""};
         QTest::newRow("only a name without line end")
             << QByteArray("Ann Owner") << "Ann Owner" << 0 << "<program>" << QStringList{"", "", ""};
+        QTest::newRow("CR line ends") << QByteArray("Ann Owner\r1\r/data\rA\rB\rC\r") << "Ann Owner" << 1
+                                      << "/data" << QStringList{"A", "B", "C"};
+        QTest::newRow("CR line ends, empty lines kept")
+            << QByteArray("Ann\r0\r/data\r\r\rC") << "Ann" << 0 << "/data" << QStringList{"", "", "C"};
+        QTest::newRow("line ends of all three kinds") << QByteArray("Ann\r\n1\n/data\rA\r\nB\nC\r") << "Ann"
+                                                      << 1 << "/data" << QStringList{"A", "B", "C"};
         QTest::newRow("LF line ends") << QByteArray("Ann Owner\n1\n/data\nA\nB\nC\n") << "Ann Owner" << 1
                                       << "/data" << QStringList{"A", "B", "C"};
         QTest::newRow("last line without line end") << QByteArray("Ann\r\n0\r\n/data\r\nA\r\nB\r\nC") << "Ann"
@@ -46,6 +52,16 @@ private slots:
             << QByteArray("Ann\r\n0\r\n") << "Ann" << 0 << "<program>" << QStringList{"", "", ""};
         QTest::newRow("any other number means yes")
             << QByteArray("Ann\r\n-7\r\n") << "Ann" << -7 << "<program>" << QStringList{"", "", ""};
+        QTest::newRow("a number followed by letters is that number")
+            << QByteArray("Ann\r\n1abc\r\n") << "Ann" << 1 << "<program>" << QStringList{"", "", ""};
+        QTest::newRow("a comma ends the number")
+            << QByteArray("Ann\r\n1,5\r\n") << "Ann" << 1 << "<program>" << QStringList{"", "", ""};
+        QTest::newRow("zero followed by letters means no")
+            << QByteArray("Ann\r\n0x1\r\n") << "Ann" << 0 << "<program>" << QStringList{"", "", ""};
+        QTest::newRow("a fraction other than zero means yes")
+            << QByteArray("Ann\r\n0.5\r\n") << "Ann" << 1 << "<program>" << QStringList{"", "", ""};
+        QTest::newRow("blanks between the digits are skipped")
+            << QByteArray("Ann\r\n 1 0 \r\n") << "Ann" << 10 << "<program>" << QStringList{"", "", ""};
         QTest::newRow("text that is no number counts as 0")
             << QByteArray("Ann\r\nabc\r\n") << "Ann" << 0 << "<program>" << QStringList{"", "", ""};
         QTest::newRow("empty second line counts as 0")

@@ -1,6 +1,8 @@
 #include "base/scriptedprompter.h"
 #include "damagedfile.h"
+#include "startupfixture.h"
 #include "store/peopledb.h"
+#include "store/salvage.h"
 #include "store/settings.h"
 #include "store/startup.h"
 #include "support/peoplefixture.h"
@@ -10,109 +12,13 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tolva;
 using namespace tolva::test;
-
-namespace {
-
-const QString kRestoreMessage =
-    QStringLiteral("Data file missing or damaged\rAbout to restore from auto-backup");
-
-// The program's folder with a settings file that points at dataFolder.
-void writeSettings(const QString& programFolder, const QString& dataFolder) {
-    SaveSettings(Settings{"Ann Owner", 0, dataFolder, "", "", ""}, programFolder);
-}
-
-QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-QStringList setAsideFiles(const QString& folder) {
-    return QDir(folder).entryList({"roster-damaged-*.mdb"}, QDir::Files, QDir::Name);
-}
-
-// The file steps of the start-up with a name each, e.g.
-// "rename roster.mdb rostback.mdb"; a set-aside name reads as roster-damaged.
-QString describe(const QString& op, const QString& from, const QString& to = {}) {
-    const auto name = [](const QString& path) {
-        QString n = QFileInfo(path).fileName();
-        n.replace(QRegularExpression("^roster-damaged-[0-9-]+\\.mdb"), "roster-damaged");
-        return n;
-    };
-    return to.isEmpty() ? op + ' ' + name(from) : op + ' ' + name(from) + ' ' + name(to);
-}
-
-// File steps that fail on demand, and a log of every step taken.
-class FaultyOps : public StartupFileOps {
-public:
-    QStringList failing; // steps (as describe() names them) that fail
-    enum class BadCopy { None, Garbage, MissingRows } badCopy = BadCopy::None;
-    QStringList log;
-
-    bool remove(const QString& path) override {
-        return step(describe("remove", path), [&] { return StartupFileOps::remove(path); });
-    }
-    bool rename(const QString& from, const QString& to) override {
-        return step(describe("rename", from, to), [&] { return StartupFileOps::rename(from, to); });
-    }
-    bool compact(const QString& from, const QString& to) override {
-        return step(describe("compact", from, to), [&] {
-            if (!StartupFileOps::compact(from, to))
-                return false;
-            if (badCopy == BadCopy::Garbage)
-                writeFile(to, garbage());
-            if (badCopy == BadCopy::MissingRows) {
-                auto database = db::Database::open(to);
-                auto rs = database->openRecordset("Data", db::RecordsetType::Dynaset);
-                rs->deleteRow();
-            }
-            return true;
-        });
-    }
-
-private:
-    bool step(const QString& name, const std::function<bool()>& doIt) {
-        log << name;
-        if (failing.contains(name))
-            return false;
-        return doIt();
-    }
-};
-
-// File steps that end the process, as a crash would, right after the k-th.
-class KillingOps : public StartupFileOps {
-public:
-    explicit KillingOps(int k) : m_left(k) {}
-    bool remove(const QString& path) override { return after(StartupFileOps::remove(path)); }
-    bool rename(const QString& from, const QString& to) override {
-        return after(StartupFileOps::rename(from, to));
-    }
-    bool compact(const QString& from, const QString& to) override {
-        return after(StartupFileOps::compact(from, to));
-    }
-    static constexpr int kKilled = 42;
-
-private:
-    bool after(bool result) {
-        if (--m_left == 0)
-            _exit(kKilled);
-        return result;
-    }
-    int m_left;
-};
-
-struct Recorder {
-    QList<int> progress;
-    int eventRuns = 0;
-    StartupSequence::Hooks hooks() {
-        return {[this](int p) { progress << p; }, [this] { ++eventRuns; }};
-    }
-};
-
-} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -226,30 +132,114 @@ private slots:
         QCOMPARE(allRows(data.file("rostback.mdb")), backup);
     }
 
-    void repairThatLosesPeopleKeepsTheOldBackup() {
+    // A repair is judged by what it kept: one that read every person takes
+    // the file's place (and the backup from before it is kept), one that
+    // lost people gives way to the backup, or, with none, is kept and the
+    // user told how many people it holds.
+    void repairIsJudgedByWhatItKept_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("withBackup");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("a damaged index page, with a backup") << "index" << true << "repaired";
+        QTest::newRow("the file cut short, no backup") << "cut" << false << "repaired";
+        QTest::newRow("a damaged page of rows, with a backup") << "rows" << true << "restored";
+        QTest::newRow("garbage after page one, with a backup") << "all pages" << true << "restored";
+        QTest::newRow("a damaged page of rows, no backup") << "rows" << false << "partly repaired";
+    }
+    void repairIsJudgedByWhatItKept() {
+        QFETCH(QString, damage);
+        QFETCH(bool, withBackup);
+        QFETCH(QString, outcome);
         TempFolder program, data;
         writeSettings(program.path(), data.path());
-        makePeopleDatabase(data.file("roster.mdb"), manyPeople(400));
-        makePeopleDatabase(data.file("rostback.mdb"), manyPeople(390));
-        const QList<QStringList> oldBackup = allRows(data.file("rostback.mdb"));
-        QVERIFY(scribbleOverPage(data.file("roster.mdb"), "Data", "leaf") > 0);
-        const QByteArray damaged = readAll(data.file("roster.mdb"));
+        const QString roster = data.file("roster.mdb");
+        makePeopleDatabase(roster, manyPeople(1500));
+        compactInPlace(roster);
+        const QList<QStringList> original = allRows(roster);
+        if (withBackup)
+            makePeopleDatabase(data.file("rostback.mdb"), manyPeople(1390));
+        const QList<QStringList> oldBackup =
+            withBackup ? allRows(data.file("rostback.mdb")) : QList<QStringList>{};
+        if (damage == "index")
+            QVERIFY(scribbleOverPage(roster, "PrimaryKey", "leaf") > 0);
+        if (damage == "rows")
+            QVERIFY(scribbleOverPage(roster, "Data", "leaf") > 0);
+        if (damage == "cut")
+            cutShort(roster, 5);
+        if (damage == "all pages")
+            for (int page = 2; page <= original.size() / 10; ++page)
+                overwritePage(roster, page);
+        const QByteArray damaged = readAll(roster);
         ScriptedPrompter prompts;
 
-        StartupSequence seq(program.path(), {});
-        QVERIFY(seq.run().has_value());
-        QVERIFY(prompts.messages.isEmpty());
-        const int left = CountPeople(data.file("roster.mdb"));
-        QVERIFY(left > 0 && left < 400);
-        QCOMPARE(allRows(data.file("rostback.mdb")), allRows(data.file("roster.mdb")));
-        // Neither the damaged file nor the backup from before the repair is lost.
-        const QStringList damagedCopies = setAsideFiles(data.path());
-        QCOMPARE(damagedCopies.size(), 1);
-        QCOMPARE(readAll(data.file(damagedCopies[0])), damaged);
+        QVERIFY(StartupSequence(program.path(), {}).run().has_value());
+        QVERIFY(prompts.questions.isEmpty());
+        // The damaged file is kept as it was, whatever came of it.
+        const QStringList aside = setAsideFiles(data.path());
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(readAll(data.file(aside[0])), damaged);
+        QVERIFY(!QFile::exists(data.file("rostback.keep")));
+        QVERIFY(!QFile::exists(data.file("rostrepair.mdb")));
         const QStringList keptBackups =
             QDir(data.path()).entryList({"rostback-before-repair-*.mdb"}, QDir::Files);
-        QCOMPARE(keptBackups.size(), 1);
-        QCOMPARE(allRows(data.file(keptBackups[0])), oldBackup);
+        if (outcome == "repaired") {
+            QVERIFY(prompts.messages.isEmpty());
+            QCOMPARE(allRows(roster), original);
+            QCOMPARE(keptBackups.size(), withBackup ? 1 : 0);
+            if (withBackup)
+                QCOMPARE(allRows(data.file(keptBackups[0])), oldBackup);
+        } else if (outcome == "restored") {
+            QCOMPARE(prompts.messages.size(), 1);
+            const QStringList lines = prompts.messages[0].split('\r');
+            QCOMPARE(lines.size(), 3);
+            QCOMPARE(lines[0], QString("Data file missing or damaged"));
+            QVERIFY2(QRegularExpression(
+                         "^The repaired file held only \\d+ people; the damaged file is kept as " +
+                         QRegularExpression::escape(aside[0]) + ", the repaired one as roster-repaired-")
+                         .match(lines[1])
+                         .hasMatch(),
+                     qPrintable(lines[1]));
+            QCOMPARE(lines[2], QString("About to restore from auto-backup"));
+            QCOMPARE(allRows(roster), oldBackup);
+            QVERIFY(keptBackups.isEmpty());
+            QCOMPARE(QDir(data.path()).entryList({"roster-repaired-*.mdb"}, QDir::Files).size(), 1);
+        } else {
+            const int left = CountPeople(roster);
+            QVERIFY(left > 0 && left < original.size());
+            QCOMPARE(
+                prompts.messages,
+                QStringList{QString("Data file damaged and repaired\rThe repaired file holds %1 people; the "
+                                    "damaged file is kept as %2")
+                                .arg(left)
+                                .arg(aside[0])});
+        }
+        QCOMPARE(allRows(data.file("rostback.mdb")), allRows(roster));
+    }
+
+    // Killed after the repair and before the rotation, the next start must
+    // still keep the backup from before the repair.
+    void aRepairIsRememberedUntilTheOldBackupIsKept() {
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        const QString roster = data.file("roster.mdb");
+        makePeopleDatabase(roster, manyPeople(400));
+        makePeopleDatabase(data.file("rostback.mdb"), manyPeople(390));
+        const QList<QStringList> original = allRows(roster), oldBackup = allRows(data.file("rostback.mdb"));
+        QVERIFY(scribbleOverPage(roster, "PrimaryKey", "leaf") > 0);
+        ScriptedPrompter prompts;
+        FaultyOps ops;
+        ops.failing = QStringList{"compact roster.mdb rosttemp.mdb"}; // as if the program stopped there
+        QVERIFY(StartupSequence(program.path(), {}, &ops).run().has_value());
+        QCOMPARE(allRows(roster), original);
+        QCOMPARE(allRows(data.file("rostback.mdb")), oldBackup);
+
+        QVERIFY(StartupSequence(program.path(), {}).run().has_value());
+        const QStringList kept = QDir(data.path()).entryList({"rostback-before-repair-*.mdb"}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(allRows(data.file(kept[0])), oldBackup);
+        QCOMPARE(allRows(data.file("rostback.mdb")), original);
+        QVERIFY(!QFile::exists(data.file("rostback.keep")));
+        QVERIFY(prompts.messages.isEmpty());
     }
 
     void setAsideNeverReplacesAnEarlierOne() {
@@ -273,14 +263,29 @@ private slots:
 
     void damagedDatabaseWithoutBackupAsksBeforeReplacing_data() {
         QTest::addColumn<bool>("yes");
-        QTest::newRow("No ends the program, file untouched") << false;
-        QTest::newRow("Yes builds a new database") << true;
+        QTest::addColumn<bool>("repairable");
+        QTest::newRow("No ends the program, file untouched") << false << false;
+        QTest::newRow("Yes builds a new database") << true << false;
+        // A file the repair can rebuild yet not make usable: the question
+        // comes before any repair touches it.
+        QTest::newRow("No leaves a file without table Data as it was") << false << true;
     }
     void damagedDatabaseWithoutBackupAsksBeforeReplacing() {
         QFETCH(bool, yes);
+        QFETCH(bool, repairable);
         TempFolder program, data;
         writeSettings(program.path(), data.path());
-        writeFile(data.file("roster.mdb"), garbage());
+        if (repairable) {
+            sqlite3* handle = nullptr;
+            QCOMPARE(sqlite3_open(data.file("roster.mdb").toUtf8().constData(), &handle), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(handle, "CREATE TABLE Other(x INTEGER); INSERT INTO Other VALUES(1);",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(handle);
+        } else {
+            writeFile(data.file("roster.mdb"), garbage());
+        }
+        const QByteArray before = readAll(data.file("roster.mdb"));
         ScriptedPrompter prompts;
         prompts.setNextAnswer(yes);
         Recorder rec;
@@ -291,14 +296,18 @@ private slots:
                  QStringList{"Replace the corrupt data file\r" + data.file("roster.mdb") + " ?"});
         if (!yes) {
             QCOMPARE(prompts.messages, QStringList{"File needs to be recreated, exiting..."});
-            QCOMPARE(readAll(data.file("roster.mdb")), garbage());
+            QCOMPARE(readAll(data.file("roster.mdb")), before);
             QCOMPARE(filesIn(data.path()), QStringList{"roster.mdb"});
             QCOMPARE(rec.progress, QList<int>({2, 20}));
         } else {
             QVERIFY(prompts.messages.isEmpty());
             QCOMPARE(rec.progress, QList<int>({2, 20, 25, 30, 35, 40, 50, 60, 65, 80}));
             QCOMPARE(CountPeople(data.file("roster.mdb")), 0);
-            QCOMPARE(filesIn(data.path()), QStringList({"rostback.mdb", "roster.mdb"}));
+            // The file replaced is kept: it may be the only copy of the people.
+            const QStringList aside = setAsideFiles(data.path());
+            QCOMPARE(aside.size(), 1);
+            QCOMPARE(readAll(data.file(aside[0])), garbage());
+            QCOMPARE(filesIn(data.path()), QStringList({"rostback.mdb", aside[0], "roster.mdb"}));
         }
     }
 
@@ -445,26 +454,42 @@ private slots:
         }
     }
 
+    // The process is killed after each file step of the start-up in turn,
+    // the repair's and the restore's included; the next start must bring
+    // every person back, and the backup from before a repair must survive.
     void aCrashBetweenStepsLosesNobody_data() {
         QTest::addColumn<QString>("scenario");
         QTest::newRow("normal start") << "normal";
         QTest::newRow("restore of a damaged file") << "damaged";
         QTest::newRow("restore of a missing file") << "missing";
         QTest::newRow("stale copy from an interrupted start") << "stale";
+        QTest::newRow("repair of a damaged index, with a backup") << "index";
+        QTest::newRow("repair that lost people, backup restored") << "rows";
+        QTest::newRow("repair that lost people, no backup") << "rows, no backup";
+        QTest::newRow("repair of a file cut short, no backup") << "cut";
     }
     void aCrashBetweenStepsLosesNobody() {
         QFETCH(QString, scenario);
+        const bool repairs = scenario == "index" || scenario.startsWith("rows") || scenario == "cut";
         int killedAt = 0;
         for (int k = 1;; ++k) {
             TempFolder program, data;
             writeSettings(program.path(), data.path());
             const QString roster = data.file("roster.mdb");
             const QString backup = data.file("rostback.mdb");
-            QList<QStringList> expected;
+            QList<QStringList> expected, oldBackup;
             if (scenario == "normal" || scenario == "stale") {
                 makePeopleDatabase(roster, samplePeople());
                 makePeopleDatabase(backup, {person("Old backup")});
                 expected = allRows(roster);
+            } else if (repairs) {
+                makePeopleDatabase(roster, manyPeople(scenario == "cut" ? 1500 : 400));
+                compactInPlace(roster);
+                expected = allRows(roster);
+                if (scenario == "index" || scenario == "rows") {
+                    makePeopleDatabase(backup, manyPeople(390));
+                    oldBackup = allRows(backup);
+                }
             } else {
                 makePeopleDatabase(backup, samplePeople());
                 expected = allRows(backup);
@@ -473,6 +498,23 @@ private slots:
                 writeFile(roster, garbage());
             if (scenario == "stale")
                 writeFile(data.file("rosttemp.mdb"), garbage());
+            if (scenario == "index")
+                QVERIFY(scribbleOverPage(roster, "PrimaryKey", "leaf") > 0);
+            if (scenario.startsWith("rows"))
+                QVERIFY(scribbleOverPage(roster, "Data", "leaf") > 0);
+            if (scenario == "cut")
+                cutShort(roster, 5);
+            if (scenario == "rows")
+                expected = oldBackup;
+            if (scenario == "rows, no backup") {
+                // What a repair can read of the damaged file, found on a copy.
+                TempFolder reference;
+                QVERIFY(QFile::copy(roster, reference.file("roster.mdb")));
+                const SalvagedCopy copy =
+                    salvageCopy(reference.file("roster.mdb"), reference.file("repaired.mdb"), plainFileOps());
+                QVERIFY(copy.built() && !copy.complete);
+                expected = allRows(copy.path);
+            }
 
             const pid_t child = fork();
             if (child == 0) {
@@ -488,11 +530,20 @@ private slots:
             QVERIFY2(killed || WEXITSTATUS(status) == 0, qPrintable(QString::number(WEXITSTATUS(status))));
 
             ScriptedPrompter prompts; // a CreateFile question would be answered No
-            QVERIFY2(StartupSequence(program.path(), {}).run().has_value(),
-                     qPrintable(QStringLiteral("killed after step %1").arg(k)));
-            QVERIFY(prompts.questions.isEmpty());
+            const QString when = QStringLiteral("killed after step %1").arg(k);
+            QVERIFY2(StartupSequence(program.path(), {}).run().has_value(), qPrintable(when));
+            QVERIFY2(prompts.questions.isEmpty(), qPrintable(when));
             QCOMPARE(allRows(roster), expected);
             QCOMPARE(allRows(backup), expected);
+            if (!oldBackup.isEmpty() && scenario == "index") {
+                // The backup from before the repair is kept under its own name.
+                const QStringList kept =
+                    QDir(data.path()).entryList({"rostback-before-repair-*.mdb"}, QDir::Files);
+                QVERIFY2(kept.size() == 1, qPrintable(when + ": " + kept.join(", ")));
+                QCOMPARE(allRows(data.file(kept[0])), oldBackup);
+            }
+            if (repairs)
+                QVERIFY2(!setAsideFiles(data.path()).isEmpty(), qPrintable(when));
             if (!killed)
                 break;
             killedAt = k;

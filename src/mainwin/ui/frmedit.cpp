@@ -7,6 +7,7 @@
 #include "mainwin/ui/activationtracker.h"
 #include "mainwin/ui/frmeditlayout.h"
 #include "mainwin/ui/picturebutton.h"
+#include "store/usermessages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -96,7 +97,7 @@ void FrmEdit::guarded(const std::function<void()>& f) {
     try {
         f();
     } catch (const Error& e) {
-        prompter().message(e.message());
+        prompter().message(messageForUser(e, m_app.databasePath()));
     }
 }
 
@@ -158,7 +159,7 @@ bool FrmEdit::commitForExit() {
         return true;
     } catch (const Error& e) {
         // Ending now would lose what was typed: tell the user and stay.
-        prompter().message(e.message());
+        prompter().message(messageForUser(e, m_app.databasePath()));
         return false;
     }
 }

@@ -3,6 +3,7 @@
 #include "mainwin/ui/frmeditlayout.h"
 #include "editing/ui/referralbox.h"
 #include "mainwin/ui/boundboxes.h"
+#include "mainwin/ui/characterlimit.h"
 #include "mainwin/ui/frmedit.h"
 #include "mainwin/ui/picturebutton.h"
 #include "store/personfields.h"
@@ -110,7 +111,8 @@ void FrmEdit::buildControls() {
     }
     // A title longer than its field would be refused when the row is
     // written, and the title box has no rule that cuts it on leaving.
-    m_text[boxNumber(people::TITLE)]->setMaxLength(people::personField(people::TITLE).width);
+    QLineEdit* title = m_text[boxNumber(people::TITLE)];
+    title->setValidator(new CharacterLimit(people::personField(people::TITLE).width, title));
 
     m_dbCombo1 = new ReferralBox(area);
     m_dbCombo1->setObjectName(QStringLiteral("DBCombo1"));
@@ -153,21 +155,25 @@ void FrmEdit::buildControls() {
 
     m_tolvaBox = new QLineEdit(QStringLiteral("<all>"), area);
     m_tolvaBox->setObjectName(QStringLiteral("TolvaBox"));
-    place(m_tolvaBox, 2760, 4665, 2160, 285);
+    // The keyword row gives the position box room for the figures of a
+    // million people ("973874/974227 (1000000)"): the keyword box is 600
+    // twips narrower than it was drawn, the "<all>" button moves left with
+    // it, and the position box runs from there to the window's edge.
+    place(m_tolvaBox, 2760, 4665, 1560, 285);
     m_tolvaBox->setAlignment(Qt::AlignCenter);
     m_tolvaBox->setMouseTracking(true);
     setTabOrder(m_text15, m_tolvaBox);
 
     auto* command1 = new QPushButton(QStringLiteral("<all>"), area);
     command1->setObjectName(QStringLiteral("Command1"));
-    place(command1, 4920, 4680, 615, 255);
+    place(command1, 4335, 4680, 615, 255);
     command1->setFont(sansSerif(8.25, false));
     command1->setAutoDefault(false);
     setTabOrder(m_tolvaBox, command1);
 
     m_recLook = new QLabel(area);
     m_recLook->setObjectName(QStringLiteral("RecLook"));
-    place(m_recLook, 5670, 4665, 1575, 255);
+    place(m_recLook, 5040, 4665, 2205, 255);
     m_recLook->setAutoFillBackground(true);
     m_recLook->setMouseTracking(true);
 

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/prompter.h"
+#include "base/twips.h"
 #include "editing/fieldrules.h"
 #include "store/appstate.h"
 #include "store/engine/database.h"
@@ -23,9 +24,8 @@ static void initSearchResources() {
 namespace tolva {
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr int px(int twips) {
-    return twips / kTwipsPerPixel;
+    return twipsToPixels(twips);
 }
 
 // A picture box used as a button: no border, light grey, a click is a press

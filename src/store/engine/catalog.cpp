@@ -1,5 +1,7 @@
 #include "store/engine/catalog.h"
 
+#include "store/engine/transaction.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -31,7 +33,7 @@ QString columnDdl(const FieldDef& f, bool inPrimaryIndex) {
         ddl += QStringLiteral(" INTEGER");
         break;
     case FieldType::Text:
-        ddl += QStringLiteral(" VARCHAR(%1) COLLATE NOCASE").arg(f.size);
+        ddl += QStringLiteral(" VARCHAR(") + QString::number(f.size) + QStringLiteral(") COLLATE NOCASE");
         break;
     case FieldType::Memo:
         ddl += QStringLiteral(" TEXT COLLATE NOCASE");
@@ -39,10 +41,12 @@ QString columnDdl(const FieldDef& f, bool inPrimaryIndex) {
     }
     if (inPrimaryIndex)
         ddl += QStringLiteral(" NOT NULL");
+    // Built by joining, never by arg(): a field name holding "%1" stays itself.
     if (f.type == FieldType::Text)
-        ddl += QStringLiteral(" CHECK(length(%1) <= %2)").arg(q).arg(f.size);
+        ddl += QStringLiteral(" CHECK(length(") + q + QStringLiteral(") <= ") + QString::number(f.size) +
+               QLatin1Char(')');
     if (f.type != FieldType::Long && !f.allowZeroLength)
-        ddl += QStringLiteral(" CHECK(%1 <> '')").arg(q);
+        ddl += QStringLiteral(" CHECK(") + q + QStringLiteral(" <> '')");
     return ddl;
 }
 
@@ -67,8 +71,8 @@ TableDef normalised(const TableDef& def) {
             if (f.size == 0)
                 f.size = kDefaultTextSize;
             if (f.size < 0 || f.size > kMaxTextSize)
-                throw Error(Error::Code::Engine,
-                            QStringLiteral("Field '%1' has an invalid size %2.").arg(f.name).arg(f.size));
+                throw Error(Error::Code::Engine, QStringLiteral("Field '%1' has an invalid size %2.")
+                                                     .arg(f.name, QString::number(f.size)));
         } else {
             f.size = 0;
         }
@@ -207,52 +211,46 @@ void Catalog::appendTableDef(const TableDef& input) {
     for (const FieldDef& f : def.fields)
         columns << columnDdl(f, primaryFields.contains(f.name.toLower()));
 
-    // A savepoint: the table, its indexes and their bookkeeping land together,
-    // inside the caller's transaction when there is one.
-    m_conn.exec(QStringLiteral("SAVEPOINT tolva_append_table"));
-    try {
-        createBookkeeping();
-        m_conn.exec(QStringLiteral("CREATE TABLE %1 (%2)")
-                        .arg(quoteName(def.name), columns.join(QLatin1String(", "))));
-        for (const IndexDef& ix : def.indexes) {
-            QStringList cols;
-            for (const QString& f : ix.fields)
-                cols << quoteName(findField(def, f)->name);
-            m_conn.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                            .arg(ix.unique || ix.primary ? QStringLiteral("UNIQUE ") : QString(),
-                                 quoteName(ix.name), quoteName(def.name), cols.join(QLatin1String(", "))));
-        }
-        Statement fieldRow = m_conn.prepare(
-            QStringLiteral("INSERT INTO %1 VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)").arg(kFieldsTable));
-        for (int i = 0; i < int(def.fields.size()); ++i) {
-            const FieldDef& f = def.fields[size_t(i)];
-            fieldRow.bindText(1, def.name);
-            fieldRow.bindInt64(2, i);
-            fieldRow.bindText(3, f.name);
-            fieldRow.bindInt64(4, int(f.type));
-            fieldRow.bindInt64(5, f.size);
-            fieldRow.bindInt64(6, f.attributes);
-            fieldRow.bindInt64(7, f.allowZeroLength ? 1 : 0);
-            fieldRow.run();
-        }
-        Statement indexRow = m_conn.prepare(
-            QStringLiteral("INSERT INTO %1 VALUES(?1, ?2, ?3, ?4, ?5, ?6)").arg(kIndexesTable));
-        for (int i = 0; i < int(def.indexes.size()); ++i) {
-            const IndexDef& ix = def.indexes[size_t(i)];
-            indexRow.bindText(1, def.name);
-            indexRow.bindInt64(2, i);
-            indexRow.bindText(3, ix.name);
-            indexRow.bindText(4, ix.fields.join(QLatin1Char(';')));
-            indexRow.bindInt64(5, ix.primary ? 1 : 0);
-            indexRow.bindInt64(6, ix.unique || ix.primary ? 1 : 0);
-            indexRow.run();
-        }
-        m_conn.exec(QStringLiteral("RELEASE tolva_append_table"));
-    } catch (...) {
-        m_conn.exec(QStringLiteral("ROLLBACK TO tolva_append_table"));
-        m_conn.exec(QStringLiteral("RELEASE tolva_append_table"));
-        throw;
+    // The table, its indexes and their bookkeeping land together, inside the
+    // caller's transaction when there is one.
+    Transaction together(m_conn);
+    createBookkeeping();
+    m_conn.exec(
+        QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(def.name), columns.join(QLatin1String(", "))));
+    for (const IndexDef& ix : def.indexes) {
+        QStringList cols;
+        for (const QString& f : ix.fields)
+            cols << quoteName(findField(def, f)->name);
+        m_conn.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                        .arg(ix.unique || ix.primary ? QStringLiteral("UNIQUE ") : QString(),
+                             quoteName(ix.name), quoteName(def.name), cols.join(QLatin1String(", "))));
     }
+    Statement fieldRow =
+        m_conn.prepare(QStringLiteral("INSERT INTO %1 VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)").arg(kFieldsTable));
+    for (int i = 0; i < int(def.fields.size()); ++i) {
+        const FieldDef& f = def.fields[size_t(i)];
+        fieldRow.bindText(1, def.name);
+        fieldRow.bindInt64(2, i);
+        fieldRow.bindText(3, f.name);
+        fieldRow.bindInt64(4, int(f.type));
+        fieldRow.bindInt64(5, f.size);
+        fieldRow.bindInt64(6, f.attributes);
+        fieldRow.bindInt64(7, f.allowZeroLength ? 1 : 0);
+        fieldRow.run();
+    }
+    Statement indexRow =
+        m_conn.prepare(QStringLiteral("INSERT INTO %1 VALUES(?1, ?2, ?3, ?4, ?5, ?6)").arg(kIndexesTable));
+    for (int i = 0; i < int(def.indexes.size()); ++i) {
+        const IndexDef& ix = def.indexes[size_t(i)];
+        indexRow.bindText(1, def.name);
+        indexRow.bindInt64(2, i);
+        indexRow.bindText(3, ix.name);
+        indexRow.bindText(4, ix.fields.join(QLatin1Char(';')));
+        indexRow.bindInt64(5, ix.primary ? 1 : 0);
+        indexRow.bindInt64(6, ix.unique || ix.primary ? 1 : 0);
+        indexRow.run();
+    }
+    together.commit();
 }
 
 QStringList Catalog::tableNames() const {

@@ -3,6 +3,7 @@
 #include "store/engine/database.h"
 #include "store/engine/dbfile.h"
 #include "store/engine/tablesalvage.h"
+#include "store/engine/transaction.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -102,7 +103,14 @@ void Database::compact(const QString& source, const QString& destination) {
     cleanup.keep();
 }
 
-void Database::repair(const QString& path) {
+const RepairReport::Table* RepairReport::table(const QString& name) const {
+    for (const Table& t : tables)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+RepairReport Database::repair(const QString& path) {
     checkDatabaseFile(path);
     ConnectionPtr source;
     std::vector<SchemaEntry> schema;
@@ -124,9 +132,10 @@ void Database::repair(const QString& path) {
     QFile::remove(rebuilt);
     QFile::remove(rebuilt + QStringLiteral("-journal"));
     RemoveUnlessKept cleanup(rebuilt);
+    RepairReport report;
     {
         Connection target(rebuilt, Connection::Mode::Create);
-        target.exec(QStringLiteral("BEGIN"));
+        Transaction copy(target);
         std::vector<QString> tables;
         for (const SchemaEntry& e : schema)
             if (e.type == QLatin1String("table") &&
@@ -138,8 +147,10 @@ void Database::repair(const QString& path) {
             if (e.type == QLatin1String("index") &&
                 !e.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
                 target.exec(e.sql);
-        for (const QString& table : tables)
-            salvageTable(*source, target, table);
+        for (const QString& table : tables) {
+            const TableSalvage kept = salvageTable(*source, target, table);
+            report.tables.push_back({table, kept.rowsCopied, kept.complete()});
+        }
         copyCounters(*source, target);
         for (const SchemaEntry& e : schema)
             if (e.type == QLatin1String("view") || e.type == QLatin1String("trigger")) {
@@ -149,7 +160,7 @@ void Database::repair(const QString& path) {
                     // A view or trigger that no longer fits is dropped, not the data.
                 }
             }
-        target.exec(QStringLiteral("COMMIT"));
+        copy.commit();
         const QVariant check = target.scalar(QStringLiteral("PRAGMA quick_check"));
         if (check.toString() != QLatin1String("ok"))
             throw Error(
@@ -165,6 +176,7 @@ void Database::repair(const QString& path) {
         throw Error(Error::Code::Io,
                     QStringLiteral("Cannot put the repaired copy in place of '%1'.").arg(path));
     cleanup.keep();
+    return report;
 }
 
 } // namespace tolva::db

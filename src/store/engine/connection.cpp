@@ -17,6 +17,11 @@ Error sqliteError(int rc, const QString& message) {
     case SQLITE_FULL:
     case SQLITE_CANTOPEN:
         return Error(Error::Code::Io, message);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Error(Error::Code::Busy, message);
+    case SQLITE_READONLY:
+        return Error(Error::Code::ReadOnly, message);
     default:
         return Error(Error::Code::Engine, message);
     }
@@ -182,6 +187,10 @@ bool Statement::columnIsNull(int i) const {
 
 // ---- Connection ----
 
+void Connection::CloseHandle::operator()(sqlite3* db) const {
+    sqlite3_close_v2(db);
+}
+
 Connection::Connection(const QString& path, Mode mode) : m_path(path), m_readOnly(mode == Mode::ReadOnly) {
     int flags = SQLITE_OPEN_FULLMUTEX;
     if (mode == Mode::ReadOnly)
@@ -191,16 +200,19 @@ Connection::Connection(const QString& path, Mode mode) : m_path(path), m_readOnl
     if (mode == Mode::Create)
         flags |= SQLITE_OPEN_CREATE;
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &m_db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        Error e = sqliteError(m_db, rc);
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        throw e;
-    }
-    sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    registerJetFunctions(m_db);
+    sqlite3* opened = nullptr;
+    // SQLite hands out a handle even when the open fails; it is owned at once.
+    const int rc = sqlite3_open_v2(file.constData(), &opened, flags, nullptr);
+    m_db.reset(opened);
+    if (rc != SQLITE_OK)
+        throw sqliteError(opened, rc);
+    sqlite3_extended_result_codes(opened, 1);
+    sqlite3_busy_timeout(opened, kBusyTimeoutMs);
+    // A double-quoted name is a name, never a text: a missing column fails
+    // the statement instead of showing its own name in every row.
+    sqlite3_db_config(opened, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(opened, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    registerJetFunctions(opened);
     // A rollback journal and full syncs: a committed update survives a crash,
     // and the file stays one ordinary file that can be copied and renamed.
     if (!m_readOnly)
@@ -215,20 +227,17 @@ Connection::~Connection() {
 void Connection::close() {
     if (!m_db)
         return;
-    if (!sqlite3_get_autocommit(m_db))
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(m_db.get()))
+        sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     m_depth = 0;
-    m_cache.clear();
-    // Record sets may still hold statements; close_v2 frees the handle once
-    // the last of them is finalized.
-    sqlite3_close_v2(m_db);
-    m_db = nullptr;
+    m_cache.clear(); // its statements go before the handle
+    m_db.reset();
 }
 
 sqlite3* Connection::db() const {
     if (!m_db)
         throw Error(Error::Code::Engine, QStringLiteral("The database '%1' is closed.").arg(m_path));
-    return m_db;
+    return m_db.get();
 }
 
 void Connection::exec(const QString& sql) {
@@ -261,14 +270,14 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& params) cons
 }
 
 bool Connection::inTransaction() const {
-    return m_db && !sqlite3_get_autocommit(m_db);
+    return m_db && !sqlite3_get_autocommit(m_db.get());
 }
 
-void Connection::begin() {
+void Connection::begin(Begin lock) {
     if (m_depth == 0)
-        exec(QStringLiteral("BEGIN"));
+        exec(lock == Begin::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     else
-        exec(QStringLiteral("SAVEPOINT tolva_level_%1").arg(m_depth));
+        exec(QStringLiteral("SAVEPOINT tolva_level_") + QString::number(m_depth));
     ++m_depth;
 }
 
@@ -276,7 +285,7 @@ void Connection::commit() {
     if (m_depth == 0)
         throw Error(Error::Code::Engine, QStringLiteral("Commit without a transaction."));
     if (m_depth > 1) {
-        exec(QStringLiteral("RELEASE tolva_level_%1").arg(m_depth - 1));
+        exec(QStringLiteral("RELEASE tolva_level_") + QString::number(m_depth - 1));
         --m_depth;
         return;
     }
@@ -286,8 +295,8 @@ void Connection::commit() {
     } catch (const Error&) {
         // A failed commit must not leave half the work waiting for a later
         // commit that the caller never makes.
-        if (m_db && !sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (m_db && !sqlite3_get_autocommit(m_db.get()))
+            sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         m_depth = 0;
         throw;
     }
@@ -297,7 +306,7 @@ void Connection::rollback() {
     if (m_depth == 0)
         throw Error(Error::Code::Engine, QStringLiteral("Rollback without a transaction."));
     if (m_depth > 1) {
-        const QString sp = QStringLiteral("tolva_level_%1").arg(m_depth - 1);
+        const QString sp = QStringLiteral("tolva_level_") + QString::number(m_depth - 1);
         exec(QStringLiteral("ROLLBACK TO ") + sp);
         exec(QStringLiteral("RELEASE ") + sp);
         --m_depth;

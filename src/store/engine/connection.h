@@ -13,7 +13,9 @@ struct sqlite3_stmt;
 namespace tolva::db {
 
 // An error from SQLite as the program's one error type. Damaged files become
-// NotADatabase, I/O failures Io, a malformed LIKE pattern BadPattern.
+// NotADatabase, I/O failures Io, a file another connection holds locked
+// Busy, a write refused for want of permission ReadOnly, a malformed LIKE
+// pattern BadPattern.
 Error sqliteError(int rc, const QString& message);
 Error sqliteError(sqlite3* db, int rc);
 
@@ -94,17 +96,28 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
 
     // Transactions nest: the outermost is BEGIN/COMMIT, inner ones are
-    // savepoints, so a rollback of an inner one keeps the outer work.
-    void begin();
+    // savepoints, so a rollback of an inner one keeps the outer work. Code
+    // that must undo its work on failure holds a Transaction (transaction.h)
+    // instead of calling these.
+    enum class Begin { Deferred, Immediate };
+    void begin(Begin lock = Begin::Deferred);
     void commit();
     void rollback();
     int transactionDepth() const { return m_depth; }
     bool inTransaction() const;
 
 private:
+    // sqlite3_close_v2: record sets may still hold statements; the handle is
+    // freed once the last of them is finalized.
+    struct CloseHandle {
+        void operator()(sqlite3* db) const;
+    };
+
     QString m_path;
     bool m_readOnly = false;
-    sqlite3* m_db = nullptr;
+    // Owned from the moment sqlite3_open_v2 hands it over, so a step of the
+    // set-up that raises (a damaged file fails the first read) frees it too.
+    std::unique_ptr<sqlite3, CloseHandle> m_db;
     int m_depth = 0;
     std::map<QString, std::unique_ptr<Statement>> m_cache;
 };

@@ -96,9 +96,9 @@ int Cursor::absolutePosition() const {
 void Cursor::setAbsolutePosition(int position) {
     ensureOpen();
     if (position < 0 || position >= size())
-        throw Error(
-            Error::Code::NoCurrentRecord,
-            QStringLiteral("Position %1 is outside the record set (%2 rows).").arg(position).arg(size()));
+        throw Error(Error::Code::NoCurrentRecord,
+                    QStringLiteral("Position %1 is outside the record set (%2 rows).")
+                        .arg(QString::number(position), QString::number(size())));
     leavingRow();
     setRow(position);
 }

@@ -43,11 +43,11 @@ std::unique_ptr<Database> Database::create(const QString& path, const QString& l
     try {
         auto conn = std::make_shared<Connection>(path, Connection::Mode::Create);
         Catalog catalog(*conn);
-        conn->exec(QStringLiteral("BEGIN"));
+        Transaction bookkeeping(*conn);
         catalog.createBookkeeping();
         catalog.setProperty(QStringLiteral("locale"), locale);
         catalog.setProperty(QStringLiteral("version"), QString::number(options));
-        conn->exec(QStringLiteral("COMMIT"));
+        bookkeeping.commit();
         return std::unique_ptr<Database>(new Database(std::move(conn)));
     } catch (const Error&) {
         // Nothing usable was made; do not leave a half-built file behind.
@@ -226,23 +226,6 @@ std::unique_ptr<Recordset> QueryDef::openRecordset(RecordsetType type, int optio
     QVariantList values(m_values.begin(), m_values.end());
     m_conn->db(); // raises once the connection is closed
     return Database::openPlan(m_conn, planForQuery(Catalog(*m_conn), m_sql, values), type, options);
-}
-
-// ---- Transaction ----
-
-Transaction::~Transaction() {
-    if (m_done || !m_db.isOpen() || !m_db.inTransaction())
-        return;
-    try {
-        m_db.rollback();
-    } catch (const Error&) {
-        // Closing the connection rolls back as well; nothing more to do.
-    }
-}
-
-void Transaction::commit() {
-    m_done = true;
-    m_db.commitTrans();
 }
 
 } // namespace tolva::db

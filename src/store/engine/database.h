@@ -2,6 +2,7 @@
 
 #include "store/engine/recordset.h"
 #include "store/engine/schema.h"
+#include "store/engine/transaction.h"
 
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,19 @@ constexpr int kVersion20 = 16;
 
 class QueryDef;
 
+// What a repair kept of each table it rebuilt.
+struct RepairReport {
+    struct Table {
+        QString name;
+        qint64 rowsKept = 0;
+        bool complete = true; // every row was read and kept
+    };
+    std::vector<Table> tables;
+    // The table of that name (letter case ignored); nullptr when the rebuilt
+    // file has no such table (the schema that named it could not be read).
+    const Table* table(const QString& name) const;
+};
+
 // One open connection to a database file (a DAO Database). Every failure
 // raises tolva::Error. Several connections to one file may be open at once;
 // each sees every committed row.
@@ -45,10 +59,10 @@ public:
     // CompactDatabase: writes a compacted copy of source to destination.
     // Fails with FileExists when destination exists; then nothing is written.
     static void compact(const QString& source, const QString& destination);
-    // RepairDatabase: rebuilds in place what can be read of the file. Fails
-    // (NotADatabase) when nothing of it can be read; the file is then left
-    // as it was.
-    static void repair(const QString& path);
+    // RepairDatabase: rebuilds in place what can be read of the file, and
+    // says what it kept. Fails (NotADatabase) when nothing of it can be
+    // read; the file is then left as it was.
+    static RepairReport repair(const QString& path);
 
     ~Database();
     Database(const Database&) = delete;
@@ -61,7 +75,8 @@ public:
     bool isOpen() const;
 
     // Transactions of the connection (the default workspace). commitTrans
-    // rolls back and raises when the commit fails.
+    // rolls back and raises when the commit fails. Code that must undo its
+    // work when it fails holds a Transaction (transaction.h) instead.
     void beginTrans();
     void commitTrans();
     void rollback();
@@ -108,21 +123,6 @@ private:
     // outlive the sqlite3 handle; close() still ends the session at once.
     std::shared_ptr<Connection> m_conn;
     friend class QueryDef;
-};
-
-// Rolls the transaction it began back unless commit() was called; for code
-// whose updates must land together or not at all.
-class Transaction {
-public:
-    explicit Transaction(Database& db) : m_db(db) { m_db.beginTrans(); }
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void commit();
-
-private:
-    Database& m_db;
-    bool m_done = false;
 };
 
 // A stored or temporary query: its text, its parameters, and record sets

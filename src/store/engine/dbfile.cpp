@@ -67,6 +67,10 @@ ConnectionPtr openExistingFile(const QString& path, bool readOnly) {
         conn->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         return conn;
     } catch (const Error& e) {
+        // A file another program holds locked may well be sound: that is
+        // for the caller to tell the user, not a reason to repair it.
+        if (e.code() == Error::Code::Busy)
+            throw;
         throw notADatabase(path, e.message());
     }
 }

@@ -9,7 +9,8 @@ namespace tolva::db {
 // Opens an existing database file and proves it is one by reading its
 // schema, so a damaged or foreign file fails here and not at some later
 // read. Never creates a file. FileNotFound for a missing path; NotADatabase
-// for a folder, an empty file, garbage, a truncated or unreadable file.
+// for a folder, an empty file, garbage, a truncated or unreadable file;
+// Busy when another connection holds the file locked past the busy timeout.
 ConnectionPtr openExistingFile(const QString& path, bool readOnly);
 
 // Raises like openExistingFile for what can be told without SQLite: a

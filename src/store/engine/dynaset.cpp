@@ -2,6 +2,7 @@
 
 #include "store/engine/fieldvalue.h"
 #include "store/engine/jetsql.h"
+#include "store/engine/transaction.h"
 
 #include <sqlite3.h>
 
@@ -167,37 +168,28 @@ qint64 Dynaset::reserveKey() {
     // caller has one open, so another connection adding a row at the same
     // time never gets the same number.
     const QString table = m_plan.table->name;
-    const bool own = !m_conn->inTransaction();
-    if (own)
-        m_conn->exec(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        // The statements are kept: a row added after a row would otherwise
-        // spend most of its time compiling them again.
-        Statement& nextKey = m_conn->cached(
-            QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
-                           "coalesce((SELECT max(rowid) FROM %1), 0)) + 1, "
-                           "EXISTS(SELECT 1 FROM sqlite_sequence WHERE name = ?1)")
-                .arg(quoteName(table)));
-        nextKey.bindText(1, table);
-        if (!nextKey.step())
-            throw Error(Error::Code::Engine, QStringLiteral("The table's counter cannot be read."));
-        const qint64 next = nextKey.columnInt64(0);
-        const bool known = nextKey.columnInt64(1) != 0;
-        nextKey.reset();
-        Statement& s =
-            m_conn->cached(known ? QStringLiteral("UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1")
-                                 : QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES(?1, ?2)"));
-        s.bindText(1, table);
-        s.bindInt64(2, next);
-        s.run();
-        if (own)
-            m_conn->exec(QStringLiteral("COMMIT"));
-        return next;
-    } catch (...) {
-        if (own && m_conn->isOpen() && !sqlite3_get_autocommit(m_conn->db()))
-            sqlite3_exec(m_conn->db(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    Transaction counter(*m_conn, Transaction::Lock::Immediate);
+    // The statements are kept: a row added after a row would otherwise
+    // spend most of its time compiling them again.
+    Statement& nextKey = m_conn->cached(
+        QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
+                       "coalesce((SELECT max(rowid) FROM ") +
+        quoteName(table) +
+        QStringLiteral("), 0)) + 1, EXISTS(SELECT 1 FROM sqlite_sequence WHERE name = ?1)"));
+    nextKey.bindText(1, table);
+    if (!nextKey.step())
+        throw Error(Error::Code::Engine, QStringLiteral("The table's counter cannot be read."));
+    const qint64 next = nextKey.columnInt64(0);
+    const bool known = nextKey.columnInt64(1) != 0;
+    nextKey.reset();
+    Statement& s =
+        m_conn->cached(known ? QStringLiteral("UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1")
+                             : QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES(?1, ?2)"));
+    s.bindText(1, table);
+    s.bindInt64(2, next);
+    s.run();
+    counter.commit();
+    return next;
 }
 
 void Dynaset::addNew() {
@@ -335,13 +327,14 @@ void Dynaset::storeEditedRow() {
         if (!f || !m_dirty[size_t(i)])
             continue;
         values << m_buffer[size_t(i)];
-        assignments << QStringLiteral("%1 = ?%2").arg(quoteName(f->name)).arg(values.size());
+        // Joined, not filled in with arg(): a field name may hold "%1".
+        assignments << quoteName(f->name) + QStringLiteral(" = ?") + QString::number(values.size());
     }
     if (!assignments.isEmpty()) {
         Statement& update =
-            m_conn->cached(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                               .arg(quoteName(m_plan.table->name), assignments.join(QStringLiteral(", ")))
-                               .arg(values.size() + 1));
+            m_conn->cached(QStringLiteral("UPDATE ") + quoteName(m_plan.table->name) +
+                           QStringLiteral(" SET ") + assignments.join(QStringLiteral(", ")) +
+                           QStringLiteral(" WHERE rowid = ?") + QString::number(values.size() + 1));
         for (int i = 0; i < values.size(); ++i)
             update.bind(i + 1, values[i]);
         update.bindInt64(int(values.size()) + 1, key);

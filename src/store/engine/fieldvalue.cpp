@@ -1,5 +1,6 @@
 #include "store/engine/fieldvalue.h"
 
+#include "base/characters.h"
 #include "base/error.h"
 
 #include <cmath>
@@ -22,16 +23,6 @@ bool isTextual(const QVariant& v) {
 }
 
 } // namespace
-
-int characterCount(const QString& text) {
-    int n = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        ++n;
-    }
-    return n;
-}
 
 QVariant valueFromStorage(const QVariant& stored, const FieldDef* field) {
     if (stored.isNull() || !field)
@@ -75,9 +66,8 @@ QVariant valueForField(const QVariant& given, const FieldDef& field) {
     }
     // Jet's Long is 32 bits wide.
     if (number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
-        throw Error(
-            Error::Code::TypeMismatch,
-            QStringLiteral("The value %1 is out of range for field '%2'.").arg(number).arg(field.name));
+        throw Error(Error::Code::TypeMismatch, QStringLiteral("The value %1 is out of range for field '%2'.")
+                                                   .arg(QString::number(number), field.name));
     return QVariant(qlonglong(number));
 }
 
@@ -88,8 +78,7 @@ void checkStorable(const QVariant& value, const FieldDef& field) {
     if (field.type == FieldType::Text && characterCount(text) > field.size)
         throw Error(Error::Code::FieldTooLong,
                     QStringLiteral("The value for field '%1' is too long (at most %2 characters).")
-                        .arg(field.name)
-                        .arg(field.size));
+                        .arg(field.name, QString::number(field.size)));
     if (text.isEmpty() && !field.allowZeroLength)
         throw Error(Error::Code::TypeMismatch,
                     QStringLiteral("Field '%1' cannot be a zero-length string.").arg(field.name));

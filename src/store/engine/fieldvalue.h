@@ -19,7 +19,4 @@ QVariant valueForField(const QVariant& given, const FieldDef& field);
 // stored in the field. Null is checked elsewhere (NullKey).
 void checkStorable(const QVariant& value, const FieldDef& field);
 
-// Characters as the file counts them (code points, not UTF-16 units).
-int characterCount(const QString& text);
-
 } // namespace tolva::db

@@ -1,5 +1,7 @@
 #include "store/engine/jetemit.h"
 
+#include "store/engine/jetlike.h"
+
 #include <optional>
 
 namespace tolva::db::jet {
@@ -23,19 +25,6 @@ QString clauseName(Clause clause) {
 
 bool containsName(const QStringList& names, const QString& name) {
     return names.contains(name, Qt::CaseInsensitive);
-}
-
-// The literal of a pattern 'abc*' when it is plain ASCII with no other
-// wildcard: the form a prefix range can stand in for.
-std::optional<QString> plainAsciiPrefix(const QString& pattern) {
-    if (pattern.size() < 2 || !pattern.endsWith(QLatin1Char('*')))
-        return std::nullopt;
-    const QString literal = pattern.chopped(1);
-    for (const QChar c : literal) {
-        if (c.unicode() == 0 || c.unicode() >= 0x80 || QStringLiteral("*?#[").contains(c))
-            return std::nullopt;
-    }
-    return literal;
 }
 
 } // namespace
@@ -140,19 +129,40 @@ QString quoteText(const QString& text) {
     return QLatin1Char('\'') + q + QLatin1Char('\'');
 }
 
-PrefixBounds nocasePrefixBounds(const QString& literal) {
-    // NOCASE compares texts with A-Z read as a-z, so its order is the byte
-    // order of the lower-cased texts.
-    const QString low = literal.toLower();
-    const char16_t last = low.back().unicode();
-    char16_t next = last + 1;
-    if (next >= u'A' && next <= u'Z')
-        next = u'['; // no folded text has a capital there: '@' is followed by '['
-    // After DEL comes U+0080, the smallest character beyond ASCII.
-    return {low, low.chopped(1) + QChar(next)};
+namespace {
+
+// Operands lo..hi-1 of a chain of AND or OR, as a balanced tree: SQLite
+// parses it with a parser stack and an expression depth that grow with the
+// logarithm of the chain's length, where a left-deep chain of thousands of
+// terms would pass its limits. AND and OR are associative, Nulls included,
+// so the grouping changes no answer.
+QString logicChain(const Expr& e, std::size_t lo, std::size_t hi, const std::vector<Source>& sources,
+                   const EmitOptions& options) {
+    if (hi - lo == 1)
+        return emitExpression(*e.args[lo], sources, options);
+    const std::size_t mid = hi - (hi - lo) / 2; // three terms read ((a op b) op c), as Jet groups them
+    return QLatin1Char('(') + logicChain(e, lo, mid, sources, options) + QLatin1Char(' ') + e.op +
+           QLatin1Char(' ') + logicChain(e, mid, hi, sources, options) + QLatin1Char(')');
 }
 
-QString emitExpression(const Expr& e, const std::vector<Source>& sources, const EmitOptions& options) {
+// SQLite takes at most 127 arguments to a function.
+constexpr qsizetype kConcatArguments = 100;
+
+// '&' is associative, Nulls included (Null comes only of all Nulls), so a
+// chain is one call; a chain longer than a call may take is joined in calls
+// of calls.
+QString concatCall(QStringList parts) {
+    while (parts.size() > kConcatArguments) {
+        QStringList calls;
+        for (qsizetype i = 0; i < parts.size(); i += kConcatArguments)
+            calls << QStringLiteral("jet_concat(") +
+                         parts.mid(i, kConcatArguments).join(QStringLiteral(", ")) + QLatin1Char(')');
+        parts = std::move(calls);
+    }
+    return QStringLiteral("jet_concat(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString emitNode(const Expr& e, const std::vector<Source>& sources, const EmitOptions& options) {
     auto sub = [&](std::size_t i) { return emitExpression(*e.args[i], sources, options); };
     switch (e.kind) {
     case Expr::Kind::Name:
@@ -176,8 +186,7 @@ QString emitExpression(const Expr& e, const std::vector<Source>& sources, const 
     case Expr::Kind::Not:
         return QStringLiteral("(NOT ") + sub(0) + QLatin1Char(')');
     case Expr::Kind::Logic:
-        return QLatin1Char('(') + sub(0) + QLatin1Char(' ') + e.op + QLatin1Char(' ') + sub(1) +
-               QLatin1Char(')');
+        return logicChain(e, 0, e.args.size(), sources, options);
     case Expr::Kind::Compare: {
         // A field brings its own NOCASE; text compared with no field in it
         // is told to ignore case the same way, as Jet does.
@@ -198,10 +207,9 @@ QString emitExpression(const Expr& e, const std::vector<Source>& sources, const 
         return QLatin1Char('(') + sub(0) + QLatin1Char(' ') + e.op + QLatin1Char(' ') + sub(1) +
                QLatin1Char(')');
     case Expr::Kind::Concat: {
-        // '&' is associative, Nulls included, so a chain is one call.
         QStringList parts;
         flattenConcat(e, parts, sources, options);
-        return QStringLiteral("jet_concat(") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+        return concatCall(parts);
     }
     case Expr::Kind::Like: {
         const Expr& value = *e.args[0];
@@ -210,13 +218,12 @@ QString emitExpression(const Expr& e, const std::vector<Source>& sources, const 
             QStringLiteral("jet_like(") + sub(1) + QStringLiteral(", ") + sub(0) + QLatin1Char(')');
         if (value.isColumn() && pattern.kind == Expr::Kind::Text &&
             containsName(options.prefixRangeColumns, value.column)) {
-            if (const std::optional<QString> literal = plainAsciiPrefix(pattern.text)) {
+            if (const std::optional<NocaseRange> range = nocaseRange(pattern.text)) {
                 // Every text the pattern matches lies in the range, so adding
                 // it changes no answer, Nulls included.
-                const PrefixBounds b = nocasePrefixBounds(*literal);
                 const QString column = sub(0);
-                like = QLatin1Char('(') + column + QStringLiteral(" >= ") + quoteText(b.low) +
-                       QStringLiteral(" AND ") + column + QStringLiteral(" < ") + quoteText(b.high) +
+                like = QLatin1Char('(') + column + QStringLiteral(" >= ") + quoteText(range->low) +
+                       QStringLiteral(" AND ") + column + QStringLiteral(" < ") + quoteText(range->high) +
                        QStringLiteral(" AND ") + like + QLatin1Char(')');
             }
         }
@@ -230,6 +237,15 @@ QString emitExpression(const Expr& e, const std::vector<Source>& sources, const 
                               : QStringLiteral("count(") + sub(0) + QLatin1Char(')');
     }
     return QString();
+}
+
+} // namespace
+
+QString emitExpression(const Expr& e, const std::vector<Source>& sources, const EmitOptions& options) {
+    QString sql = emitNode(e, sources, options);
+    if (options.onEmitted)
+        options.onEmitted(e, sql);
+    return sql;
 }
 
 } // namespace tolva::db::jet

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // Resolving the names of a parsed Jet expression and writing it as SQLite SQL.
@@ -44,9 +45,13 @@ private:
 struct EmitOptions {
     // "Data"."ID" when true, "ID" alone when false (a condition over one table).
     bool qualify = true;
-    // Text columns declared COLLATE NOCASE (real names): `column LIKE 'abc*'`
-    // on one of them also gets a range that an index on the column answers.
+    // Text columns declared COLLATE NOCASE (real names): `column LIKE 'ab?*'`
+    // on one of them, a pattern that begins with plain ASCII, also gets the
+    // range nocaseRange() gives, which an index on the column answers.
     QStringList prefixRangeColumns;
+    // Told the SQL of every node once it is written, children before their
+    // parent, so a caller can judge each sub-expression in the same pass.
+    std::function<void(const Expr&, const QString&)> onEmitted;
 };
 
 QString emitExpression(const Expr& e, const std::vector<Source>& sources, const EmitOptions& options);
@@ -59,13 +64,5 @@ bool mayBeText(const Expr& e);
 
 QString quoteIdentifier(const QString& name);
 QString quoteText(const QString& text);
-
-// The bounds SQLite's NOCASE order puts around every text that begins with
-// literal (ASCII, without wildcards), letter case ignored: low <= text < high.
-struct PrefixBounds {
-    QString low;
-    QString high;
-};
-PrefixBounds nocasePrefixBounds(const QString& literal);
 
 } // namespace tolva::db::jet

@@ -1,6 +1,7 @@
 #include "store/engine/jetexpr.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <limits>
 
 namespace tolva::db::jet {
@@ -13,12 +14,38 @@ ExprPtr make(Expr::Kind kind) {
     return e;
 }
 
+// Hangs child under parent, keeping parent's height and its bound.
+void adopt(Expr& parent, ExprPtr child) {
+    parent.height = std::max(parent.height, child->height + 1);
+    if (parent.height > kMaxNesting)
+        tooDeeplyNested(kMaxNesting);
+    parent.args.push_back(std::move(child));
+}
+
 ExprPtr makeBinary(Expr::Kind kind, QString op, ExprPtr left, ExprPtr right) {
     ExprPtr e = make(kind);
     e->op = std::move(op);
-    e->args.push_back(std::move(left));
-    e->args.push_back(std::move(right));
+    adopt(*e, std::move(left));
+    adopt(*e, std::move(right));
     return e;
+}
+
+// A chain "a op b op c ..." of an associative operator becomes one node with
+// every operand as an argument, so its length adds no depth: a text of
+// thousands of OR terms is walked without deep recursion.
+ExprPtr parseChain(TokenCursor& c, Expr::Kind kind, const char* keyword, const char* symbol,
+                   ExprPtr (*operand)(TokenCursor&)) {
+    ExprPtr first = operand(c);
+    auto atOperator = [&] { return keyword ? c.takeKeyword(keyword) : c.takeSymbol(symbol); };
+    if (!atOperator())
+        return first;
+    ExprPtr chain = make(kind);
+    chain->op = QString::fromLatin1(keyword ? keyword : symbol);
+    adopt(*chain, std::move(first));
+    do
+        adopt(*chain, operand(c));
+    while (atOperator());
+    return chain;
 }
 
 ExprPtr parseOr(TokenCursor& c);
@@ -64,8 +91,10 @@ ExprPtr parseCount(TokenCursor& c) {
     c.take(); // Count
     c.expectSymbol("(");
     ExprPtr e = make(Expr::Kind::Count);
-    if (!c.takeSymbol("*"))
-        e->args.push_back(parseOr(c));
+    if (!c.takeSymbol("*")) {
+        const NestingGuard nested(c, kMaxNesting);
+        adopt(*e, parseOr(c));
+    }
     c.expectSymbol(")");
     return e;
 }
@@ -82,6 +111,7 @@ ExprPtr parsePrimary(TokenCursor& c) {
     }
     case TokenKind::Symbol:
         if (c.takeSymbol("(")) {
+            const NestingGuard nested(c, kMaxNesting);
             ExprPtr inner = parseOr(c);
             c.expectSymbol(")");
             return inner;
@@ -117,12 +147,15 @@ ExprPtr parsePrimary(TokenCursor& c) {
 
 ExprPtr parseUnary(TokenCursor& c) {
     if (c.takeSymbol("-")) {
+        const NestingGuard nested(c, kMaxNesting);
         ExprPtr e = make(Expr::Kind::Negate);
-        e->args.push_back(parseUnary(c));
+        adopt(*e, parseUnary(c));
         return e;
     }
-    if (c.takeSymbol("+"))
+    if (c.takeSymbol("+")) {
+        const NestingGuard nested(c, kMaxNesting);
         return parseUnary(c);
+    }
     return parsePrimary(c);
 }
 
@@ -146,10 +179,7 @@ ExprPtr parseSum(TokenCursor& c) {
 }
 
 ExprPtr parseConcat(TokenCursor& c) {
-    ExprPtr left = parseSum(c);
-    while (c.takeSymbol("&"))
-        left = makeBinary(Expr::Kind::Concat, QStringLiteral("&"), std::move(left), parseSum(c));
-    return left;
+    return parseChain(c, Expr::Kind::Concat, nullptr, "&", parseSum);
 }
 
 ExprPtr parseComparison(TokenCursor& c) {
@@ -169,7 +199,7 @@ ExprPtr parseComparison(TokenCursor& c) {
         ExprPtr e = make(Expr::Kind::IsNull);
         e->negated = c.takeKeyword("NOT");
         c.expectKeyword("NULL");
-        e->args.push_back(std::move(left));
+        adopt(*e, std::move(left));
         return e;
     }
     return left;
@@ -177,25 +207,20 @@ ExprPtr parseComparison(TokenCursor& c) {
 
 ExprPtr parseNot(TokenCursor& c) {
     if (c.takeKeyword("NOT")) {
+        const NestingGuard nested(c, kMaxNesting);
         ExprPtr e = make(Expr::Kind::Not);
-        e->args.push_back(parseNot(c));
+        adopt(*e, parseNot(c));
         return e;
     }
     return parseComparison(c);
 }
 
 ExprPtr parseAnd(TokenCursor& c) {
-    ExprPtr left = parseNot(c);
-    while (c.takeKeyword("AND"))
-        left = makeBinary(Expr::Kind::Logic, QStringLiteral("AND"), std::move(left), parseNot(c));
-    return left;
+    return parseChain(c, Expr::Kind::Logic, "AND", nullptr, parseNot);
 }
 
 ExprPtr parseOr(TokenCursor& c) {
-    ExprPtr left = parseAnd(c);
-    while (c.takeKeyword("OR"))
-        left = makeBinary(Expr::Kind::Logic, QStringLiteral("OR"), std::move(left), parseAnd(c));
-    return left;
+    return parseChain(c, Expr::Kind::Logic, "OR", nullptr, parseAnd);
 }
 
 } // namespace

@@ -41,14 +41,13 @@ bool sameText(std::string_view a, std::string_view b) {
 // SQLite finds a statement's cached value by walking a list of every cached
 // argument of the statement; with the nine LIKE tests of the keyword query
 // that walk costs more than the match itself. So the few patterns used last
-// on this thread are looked up first, by their text.
+// on this thread are looked up first, by their whole text: its length
+// counts, so a pattern holding a NUL is never taken for the part before it.
 class RecentPatterns {
 public:
-    // text is the NUL-terminated text SQLite hands over; comparing up to its
-    // terminator spares asking for its length on every row.
-    const JetPattern* find(const char* text) const {
+    const JetPattern* find(std::string_view text) const {
         for (std::size_t k = 0; k < m_used; ++k) {
-            if (sameTerminated(m_slots[k].text, text))
+            if (sameText(m_slots[k].text, text))
                 return &m_slots[k].pattern;
         }
         return nullptr;
@@ -63,17 +62,6 @@ public:
     }
 
 private:
-    // A pattern holding a NUL never compares equal here and is found
-    // through the statement's cache instead.
-    static bool sameTerminated(const std::string& known, const char* text) {
-        const std::size_t n = known.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (text[i] != known[i] || text[i] == '\0')
-                return false;
-        }
-        return text[n] == '\0';
-    }
-
     std::array<CachedPattern, 4> m_slots;
     std::size_t m_next = 0;
     std::size_t m_used = 0;
@@ -121,12 +109,12 @@ void jetLike(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     const std::string_view value(valueText, byteCount(argv[1]));
+    const std::string_view pattern(patternText, byteCount(argv[0]));
     RecentPatterns& recent = recentPatterns();
-    if (const JetPattern* known = recent.find(patternText)) {
+    if (const JetPattern* known = recent.find(pattern)) {
         sqlite3_result_int(ctx, known->matches(value) ? 1 : 0);
         return;
     }
-    const std::string_view pattern(patternText, byteCount(argv[0]));
     auto* cached = static_cast<CachedPattern*>(sqlite3_get_auxdata(ctx, 0));
     if (cached && sameText(cached->text, pattern)) {
         recent.remember(pattern, cached->pattern);

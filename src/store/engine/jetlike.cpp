@@ -204,9 +204,15 @@ std::optional<JetPattern> JetPattern::compile(std::string_view utf8Pattern, QStr
         p.m_elements.push_back(e);
     }
 
+    const auto& el = p.m_elements;
+    for (const Element& e : el) {
+        if (e.kind != Element::Kind::Literal || e.ch == 0 || e.ch >= 0x80)
+            break;
+        p.m_asciiPrefix.push_back(static_cast<char>(e.ch));
+    }
+
     // Recognise the shapes the program uses most: "*word*", "word*", "*word"
     // and a plain word, with an ASCII word.
-    const auto& el = p.m_elements;
     std::size_t first = 0;
     std::size_t last = el.size();
     const bool leadingStar = !el.empty() && el.front().kind == Element::Kind::Star;
@@ -237,6 +243,19 @@ std::optional<JetPattern> JetPattern::compile(std::string_view utf8Pattern, QStr
             p.m_shape = Shape::Exact;
     }
     return p;
+}
+
+std::optional<NocaseRange> nocaseRange(const QString& pattern) {
+    const QByteArray utf8 = pattern.toUtf8();
+    const std::optional<JetPattern> compiled =
+        JetPattern::compile(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    if (!compiled || compiled->asciiPrefix().empty())
+        return std::nullopt;
+    const QString low = QString::fromLatin1(compiled->asciiPrefix());
+    char16_t next = low.back().unicode() + 1; // after DEL comes U+0080, above every ASCII text
+    if (next >= u'A' && next <= u'Z')
+        next = u'['; // after '@': no lower-cased text holds a capital
+    return NocaseRange{low, low.chopped(1) + QChar(next)};
 }
 
 bool JetPattern::matches(std::string_view text) const {

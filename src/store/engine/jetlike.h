@@ -22,6 +22,12 @@ public:
     static std::optional<JetPattern> compile(std::string_view utf8Pattern, QString* error = nullptr);
     bool matches(std::string_view utf8Text) const;
 
+    // The plain ASCII characters every match begins with, in lower case:
+    // "sm" for "Sm?th*", "" for a pattern that begins with a wildcard, a set,
+    // a NUL or a character beyond ASCII (which the matcher folds in ways an
+    // index's order does not).
+    const std::string& asciiPrefix() const { return m_asciiPrefix; }
+
 private:
     struct Element;
     struct SetItem;
@@ -35,6 +41,8 @@ private:
     std::vector<SetItem> m_setItems; // the members of every '[...]', in order
     Shape m_shape = Shape::General;
     std::string m_literal; // ASCII, lower case: the fixed text of the shapes other than General
+    std::string m_asciiPrefix;
+
 public:
     JetPattern();
     ~JetPattern();
@@ -43,6 +51,20 @@ public:
     JetPattern& operator=(const JetPattern&);
     JetPattern& operator=(JetPattern&&) noexcept;
 };
+
+// Where every text a pattern matches lies in the order of an index on a
+// text column declared COLLATE NOCASE: low <= text < high. NOCASE orders
+// texts by their bytes with A-Z read as a-z, so the texts that begin with
+// the pattern's ASCII prefix, in any letter case, are exactly those from the
+// prefix in lower case up to it with its last character raised by one. Every
+// query that narrows a LIKE by an index range takes its range from here;
+// the LIKE itself still decides each row. nullopt when the pattern has no
+// ASCII prefix or is malformed (the LIKE then reports it).
+struct NocaseRange {
+    QString low;
+    QString high;
+};
+std::optional<NocaseRange> nocaseRange(const QString& pattern);
 
 // Folds one code point for comparisons that ignore case: a lower-case
 // letter, never mapping a non-ASCII letter onto an ASCII one (so the Kelvin

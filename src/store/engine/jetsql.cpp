@@ -168,20 +168,26 @@ void collectSources(const Expr& e, QSet<int>& out) {
 }
 
 // In a grouped query every field shown must be grouped, or counted: SQLite
-// would otherwise show the value of some row of the group.
+// would otherwise show the value of some row of the group. An expression
+// counts as grouped when its SQL is that of a GROUP BY term. Each expression
+// is written once, every sub-expression's SQL noted as it is written, so a
+// long HAVING costs no more to check than to translate.
 class GroupingCheck {
 public:
     GroupingCheck(const SelectStatement& st, const EmitOptions& options) : m_st(st), m_options(options) {
         for (const ExprPtr& g : st.groupBy)
-            m_grouped.insert(sqlOf(*g));
+            m_grouped.insert(emitExpression(*g, st.sources, options));
     }
-    void check(const Expr& e) const {
-        if (e.kind == Expr::Kind::Count || m_grouped.contains(sqlOf(e)))
-            return;
-        if (e.isColumn())
-            untranslatable(QStringLiteral("The field %1 is neither grouped nor counted").arg(e.shown));
-        for (const ExprPtr& arg : e.args)
-            check(*arg);
+    // The SQL of e; raises when e shows a field neither grouped nor counted.
+    QString check(const Expr& e) const {
+        QHash<const Expr*, bool> grouped;
+        EmitOptions noting = m_options;
+        noting.onEmitted = [&](const Expr& node, const QString& sql) {
+            grouped.insert(&node, m_grouped.contains(sql));
+        };
+        const QString sql = emitExpression(e, m_st.sources, noting);
+        refuseUngrouped(e, grouped);
+        return sql;
     }
     void checkField(const Source& s, const QString& column) const {
         if (!m_grouped.contains(fieldSql(s, column)))
@@ -190,7 +196,21 @@ public:
     }
 
 private:
-    QString sqlOf(const Expr& e) const { return emitExpression(e, m_st.sources, m_options); }
+    void refuseUngrouped(const Expr& e, const QHash<const Expr*, bool>& grouped) const {
+        if (e.kind == Expr::Kind::Count)
+            return;
+        const auto known = grouped.constFind(&e);
+        // A '&' inside a chain of '&' is written as part of the chain, so
+        // its own SQL is written here.
+        if (known != grouped.constEnd() ? *known
+                                        : m_grouped.contains(emitExpression(e, m_st.sources, m_options)))
+            return;
+        if (e.isColumn())
+            untranslatable(QStringLiteral("The field %1 is neither grouped nor counted").arg(e.shown));
+        for (const ExprPtr& arg : e.args)
+            refuseUngrouped(*arg, grouped);
+    }
+
     const SelectStatement& m_st;
     const EmitOptions& m_options;
     QSet<QString> m_grouped;
@@ -273,24 +293,20 @@ Translation translateSelect(const QString& jetSql, const SchemaLookup& schema) {
         }
         case SelectItem::Kind::Expression: {
             const Expr& e = *item.expr;
-            if (aggregated)
-                grouping.check(e);
+            const QString sql = aggregated ? grouping.check(e) : sqlOf(e);
             QString name = item.alias;
             if (name.isEmpty())
-                name = e.isColumn() ? columnName(e) : QStringLiteral("Expr%1").arg(unnamed++);
-            selectParts << sqlOf(e) + QStringLiteral(" AS ") + quoteIdentifier(name);
+                name = e.isColumn() ? columnName(e) : QStringLiteral("Expr") + QString::number(unnamed++);
+            selectParts << sql + QStringLiteral(" AS ") + quoteIdentifier(name);
             tr.columns.push_back(OutputColumn{name, e.isColumn() ? e.column : QString()});
             collectSources(e, shownSources);
             break;
         }
         }
     }
-    if (aggregated) {
-        if (st.having)
-            grouping.check(*st.having);
-        for (const OrderTerm& term : st.orderBy)
-            grouping.check(*term.expr);
-    }
+    QString havingSql;
+    if (st.having)
+        havingSql = grouping.check(*st.having); // HAVING comes with GROUP BY only
 
     QStringList groupParts;
     for (const ExprPtr& g : st.groupBy)
@@ -311,7 +327,7 @@ Translation translateSelect(const QString& jetSql, const SchemaLookup& schema) {
     QStringList orderParts;
     for (const OrderTerm& term : st.orderBy) {
         const Expr& e = *term.expr;
-        QString part = sqlOf(e);
+        QString part = aggregated ? grouping.check(e) : sqlOf(e);
         if (!e.isColumn() && mayBeText(e))
             part += QStringLiteral(" COLLATE NOCASE"); // fields sort by their own NOCASE
         if (term.descending)
@@ -341,7 +357,7 @@ Translation translateSelect(const QString& jetSql, const SchemaLookup& schema) {
     if (!groupParts.isEmpty())
         tr.sql += QStringLiteral(" GROUP BY ") + groupParts.join(QStringLiteral(", "));
     if (st.having)
-        tr.sql += QStringLiteral(" HAVING ") + sqlOf(*st.having);
+        tr.sql += QStringLiteral(" HAVING ") + havingSql;
     if (!tr.orderSql.isEmpty())
         tr.sql += QStringLiteral(" ORDER BY ") + tr.orderSql;
 

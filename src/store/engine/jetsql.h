@@ -58,10 +58,11 @@ Translation translateSelect(const QString& jetSql, const SchemaLookup& schema);
 QString translateCondition(const QString& jetCondition, const QString& table, const QStringList& columns);
 
 // The same, told which columns are text declared COLLATE NOCASE: a test
-// `column LIKE 'abc*'` on one of them (plain ASCII before the one '*') then
-// also gets the range "column >= 'abc' AND column < 'abd'", which SQLite
-// answers from an index on the column; the answer is the same. Only NOCASE
-// text columns qualify: on a number column the range would lose rows.
+// `column LIKE 'abc*'` on one of them (a pattern that begins with plain
+// ASCII, see nocaseRange in jetlike.h) then also gets the range
+// "column >= 'abc' AND column < 'abd'", which SQLite answers from an index
+// on the column; the answer is the same. Only NOCASE text columns qualify:
+// on a number column the range would lose rows.
 QString translateCondition(const QString& jetCondition, const QString& table, const QStringList& columns,
                            const QStringList& nocaseTextColumns);
 

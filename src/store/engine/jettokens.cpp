@@ -198,6 +198,17 @@ void TokenCursor::failHere() const {
     untranslatable(QStringLiteral("Unsupported query text at %1").arg(peek().shown()));
 }
 
+void tooDeeplyNested(int limit) {
+    untranslatable(QStringLiteral("The query is too complex: it nests more than %1 levels deep")
+                       .arg(QString::number(limit)));
+}
+
+NestingGuard::NestingGuard(TokenCursor& cursor, int limit) : m_cursor(cursor) {
+    if (m_cursor.nesting >= limit)
+        tooDeeplyNested(limit);
+    ++m_cursor.nesting;
+}
+
 bool isReservedWord(const QString& word) {
     static const QSet<QString> reserved = [] {
         QSet<QString> s;

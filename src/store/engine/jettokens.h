@@ -51,10 +51,29 @@ public:
     void expectEnd();
     [[noreturn]] void failHere() const;
 
+    // How many constructs the parser is inside of; see NestingGuard.
+    int nesting = 0;
+
 private:
     std::vector<Token> m_tokens;
     std::size_t m_pos = 0;
 };
+
+// Held by the parser while it reads a construct that nests (a parenthesis,
+// NOT, a sign): raises Untranslatable when the text nests deeper than limit.
+class NestingGuard {
+public:
+    NestingGuard(TokenCursor& cursor, int limit);
+    ~NestingGuard() { --m_cursor.nesting; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    TokenCursor& m_cursor;
+};
+
+// The message for a text that nests deeper than limit levels.
+[[noreturn]] void tooDeeplyNested(int limit);
 
 // True for the Jet keywords, including those of statements and clauses the
 // translator does not take: such a word is never a field or a parameter.

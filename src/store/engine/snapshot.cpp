@@ -103,7 +103,8 @@ void Snapshot::findFirst(const QString& criteria) {
     QStringList select;
     for (int i = 0; i < m_columns; ++i) {
         names << m_plan.columns[size_t(i)].name;
-        select << QStringLiteral("?%1 COLLATE NOCASE AS %2").arg(i + 1).arg(quoteName(names.last()));
+        select << QLatin1Char('?') + QString::number(i + 1) + QStringLiteral(" COLLATE NOCASE AS ") +
+                      quoteName(names.last());
     }
     const QString table = m_plan.table ? m_plan.table->name : QStringLiteral("Q");
     const QString condition = translateCondition(criteria, table, names);

@@ -60,9 +60,10 @@ QString SourcePlan::rowsSql() const {
 }
 
 QString SourcePlan::rowSql() const {
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?%4")
-        .arg(selectSql, fromSql, keyExpr)
-        .arg(keyParameter());
+    // Joined, not filled in with arg(): the select list may hold a text like
+    // '50%1', which a second arg() would fill in too.
+    return QStringLiteral("SELECT ") + selectSql + QStringLiteral(" FROM ") + fromSql +
+           QStringLiteral(" WHERE ") + keyExpr + QStringLiteral(" = ?") + QString::number(keyParameter());
 }
 
 int SourcePlan::columnIndex(const QString& name) const {

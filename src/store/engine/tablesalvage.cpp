@@ -2,6 +2,8 @@
 
 #include "store/engine/catalog.h"
 
+#include <sqlite3.h>
+
 #include <limits>
 #include <optional>
 
@@ -75,16 +77,30 @@ public:
                                           marks.join(QStringLiteral(", "))));
     }
 
-    qint64 run() {
+    TableSalvage run(const QString& table) {
+        TableSalvage report;
+        report.table = table;
         if (m_withoutRowid) {
             readFrom(kMinRowid);
-            return m_copied;
+            report.damagedStretches = m_failed ? 1 : 0;
+        } else {
+            report.damagedStretches = readRowidOrder();
         }
+        report.rowsCopied = m_copied;
+        report.rowsRefused = m_refused;
+        return report;
+    }
+
+private:
+    // Returns the number of damaged stretches met.
+    int readRowidOrder() {
+        int damaged = 0;
         qint64 from = kMinRowid;
         for (int stretch = 0; stretch < kMaxDamagedStretches; ++stretch) {
             const std::optional<qint64> last = readFrom(from);
             if (!m_failed)
                 break;
+            ++damaged;
             // Rows below the failure are copied; find where reading works again.
             const qint64 after = last ? *last : from;
             const std::optional<qint64> next = nextReadableStart(after);
@@ -92,10 +108,9 @@ public:
                 break;
             from = *next;
         }
-        return m_copied;
+        return damaged;
     }
 
-private:
     // Copies rows from rowid `from` on until the end or the first failure;
     // returns the last rowid copied in this run.
     std::optional<qint64> readFrom(qint64 from) {
@@ -113,10 +128,14 @@ private:
                     m_write.bind(p++, m_read.column(c + 1));
                 try {
                     m_write.run();
-                    ++m_copied;
                 } catch (const Error&) {
                     // The target refuses this row; the others still count.
                 }
+                // INSERT OR IGNORE refuses a row by changing nothing.
+                if (sqlite3_changes(sqlite3_db_handle(m_write.handle())) > 0)
+                    ++m_copied;
+                else
+                    ++m_refused;
                 last = rowid;
             }
         } catch (const Error&) {
@@ -179,16 +198,20 @@ private:
     bool m_withoutRowid = false;
     bool m_failed = false;
     qint64 m_copied = 0;
+    qint64 m_refused = 0;
     int m_probesLeft = kMaxProbes;
 };
 
 } // namespace
 
-qint64 salvageTable(Connection& source, Connection& target, const QString& table) {
+TableSalvage salvageTable(Connection& source, Connection& target, const QString& table) {
     try {
-        return Salvage(source, target, table).run();
+        return Salvage(source, target, table).run(table);
     } catch (const Error&) {
-        return 0; // not even the table's shape can be read
+        TableSalvage nothing; // not even the table's shape can be read
+        nothing.table = table;
+        nothing.shapeUnreadable = true;
+        return nothing;
     }
 }
 

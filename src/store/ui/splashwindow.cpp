@@ -1,6 +1,7 @@
 #include "store/ui/splashwindow.h"
 
 #include "base/error.h"
+#include "base/maker.h"
 #include "base/prompter.h"
 #include "base/twips.h"
 #include "base/ui/resources.h"
@@ -76,17 +77,16 @@ SplashWindow::SplashWindow(AppState& app, StartupWindows* windows, QWidget* pare
     m_canvas->setObjectName(QStringLiteral("Shape1"));
     m_canvas->setGeometry(rect());
 
-    auto* title = new QLabel(QStringLiteral("Corvel Tolva"), this);
+    auto* title = new QLabel(maker::kProduct, this);
     title->setObjectName(QStringLiteral("Label1"));
     title->setGeometry(twipsRect(1080, 240, 2895, 615));
     title->setFont(sansSerif(24));
 
-    const char* lines[] = {"1 Harbour View Road",  "Suite 4",
-                           "Port Elwin, OR 97999", "Tel. (555) 010-4477",
-                           "hello@corvel.example", "www.corvel.example"};
+    const QString lines[] = {maker::kStreet,    maker::kSuite, maker::kCity,
+                             maker::kTelephone, maker::kEmail, maker::kWeb};
     const int tops[] = {960, 1200, 1440, 2160, 2760, 3360};
     for (int i = 0; i < 6; ++i) {
-        auto* label = new QLabel(QString::fromLatin1(lines[i]), this);
+        auto* label = new QLabel(lines[i], this);
         label->setObjectName(QStringLiteral("Label%1").arg(i + 2));
         label->setGeometry(twipsRect(1080, tops[i], 2895, 255));
         label->setFont(sansSerif(8.25));
@@ -180,6 +180,7 @@ void SplashWindow::runStartup() {
                              {[this](int per) { RefBar(per); }, [] { QCoreApplication::processEvents(); }});
     sequence.setDefaultDataFolder(m_app.defaultDataFolder);
     std::optional<Settings> settings = sequence.run();
+    m_folderLock = sequence.takeFolderLock();
     if (!settings) {
         closeBySequence();
         m_app.endProgram();

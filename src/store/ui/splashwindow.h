@@ -1,9 +1,11 @@
 #pragma once
 
 #include "store/appstate.h"
+#include "store/datafolderlock.h"
 
 #include <QList>
 #include <QWidget>
+#include <memory>
 
 namespace tolva {
 
@@ -60,6 +62,8 @@ private:
     StartupWindows* m_windows = nullptr;
     SplashCanvas* m_canvas = nullptr;
     QList<int> m_seen;
+    // Held from the start-up on, so no second Tolva works on the same data.
+    std::unique_ptr<DataFolderLock> m_folderLock;
     bool m_started = false;
     bool m_closeAllowed = false;
 };

@@ -1,0 +1,65 @@
+#include "app/configcommands.h"
+
+#include "app/app.h"
+#include "base/error.h"
+#include "base/prompter.h"
+#include "config/returnaddress.h"
+#include "config/ui/frmflags.h"
+
+namespace tolva {
+
+ConfigCommands::ConfigCommands(App& app) : QObject(&app), m_app(app) {
+    app.setConfigureWindowLoader([this] { return makeConfigureWindow(); });
+    CommandSeam& seam = app.commands();
+    seam.define(QStringLiteral("mconfig"), [this] { openConfigureWindow(); });
+    seam.define(QStringLiteral("mchaddr"),
+                [this] { ChangeReturnAddress(m_app.settings(), m_app.programFolder()); });
+    seam.define(QStringLiteral("mabout"), [] { ShowAbout(); });
+}
+
+FrmFlags* ConfigCommands::frmflags() const {
+    return static_cast<FrmFlags*>(m_app.frmflags());
+}
+
+std::unique_ptr<QWidget> ConfigCommands::makeConfigureWindow() {
+    FrmFlags::Hooks hooks{
+        [this] { m_app.closeFindWindow(); },
+        [this] { m_app.closeMainWindowForMove(); },
+        [this] { m_app.loadDataWindows(); },
+        [this] { returnToMainWindow(); },
+    };
+    auto window = std::make_unique<FrmFlags>(m_app.settings(), m_app.programFolder(), std::move(hooks));
+    connect(window.get(), &FrmFlags::unloaded, &m_app, &App::unloadConfigureWindow);
+    return window;
+}
+
+void ConfigCommands::openConfigureWindow() {
+    if (FrmFlags* loaded = frmflags())
+        loaded->Load(); // loaded at start-up: the folders may have changed since
+    else
+        m_app.loadConfigureWindow();
+    if (QWidget* main = m_app.mainWindow())
+        main->hide();
+    FrmFlags* w = frmflags();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void ConfigCommands::returnToMainWindow() {
+    if (!m_app.mainWindow()) {
+        // A move whose reload failed left no main window: without one the
+        // program cannot go on.
+        try {
+            m_app.loadDataWindows();
+        } catch (const Error& e) {
+            prompter().message(e.message());
+            m_app.state().endProgram();
+            return;
+        }
+    }
+    m_app.mainWindow()->setEnabled(true);
+    m_app.showMainWindow();
+}
+
+} // namespace tolva

@@ -1,0 +1,7 @@
+#include "config/configlog.h"
+
+namespace tolva {
+
+Q_LOGGING_CATEGORY(lcConfig, "tolva.config")
+
+} // namespace tolva

@@ -1,0 +1,395 @@
+#include "base/scriptedprompter.h"
+#include "config/datamove.h"
+#include "store/engine/database.h"
+#include "store/filesizelimit.h"
+#include "store/ordinaryuser.h"
+#include "store/peopledb.h"
+#include "support/peoplefixture.h"
+#include "support/tempfolder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+using namespace tolva;
+using namespace tolva::test;
+
+namespace {
+
+QByteArray digestOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// Copy steps that fail on demand and log themselves next to the hooks.
+class FaultyCopyOps : public CopyFileOps {
+public:
+    explicit FaultyCopyOps(QStringList& log) : m_log(log) {}
+    QString failing; // "copy", "flush", "check", "rename" or "remove"
+
+    bool copy(const QString& from, const QString& to) override {
+        m_log << "copy";
+        if (failing != "copy")
+            return CopyFileOps::copy(from, to);
+        // Part of the file written, then the disk is full.
+        CopyFileOps::copy(from, to);
+        QFile(to).resize(QFileInfo(from).size() / 2);
+        return false;
+    }
+    bool flush(const QString& path) override {
+        return step("flush", [&] { return CopyFileOps::flush(path); });
+    }
+    bool check(const QString& c, const QString& s, int n) override {
+        return step("check", [&] { return CopyFileOps::check(c, s, n); });
+    }
+    bool rename(const QString& from, const QString& to) override {
+        return step("rename", [&] { return CopyFileOps::rename(from, to); });
+    }
+    bool remove(const QString& path) override {
+        return step("remove", [&] { return CopyFileOps::remove(path); });
+    }
+
+private:
+    template <class F> bool step(const QString& name, F&& f) {
+        m_log << name;
+        return failing == name ? false : f();
+    }
+    QStringList& m_log;
+};
+
+// An old data folder with its data file, backup and lock file; a main
+// window stand-in holding a connection with an uncommitted person that its
+// close commits; hooks that log what LockMove asks of the program.
+struct MoveRig {
+    TempFolder tree;
+    QString oldFolder = tree.file("old");
+    Settings settings;
+    ScriptedPrompter prompter;
+    QStringList log;
+    QStringList loadedOn;
+    std::unique_ptr<db::Database> mainConnection;
+
+    MoveRig() {
+        QDir().mkpath(oldFolder);
+        makePeopleDatabase(people::databasePath(oldFolder), samplePeople());
+        QFile::copy(people::databasePath(oldFolder), oldFolder + "/rostback.mdb");
+        QFile lock(oldFolder + "/roster.ldb");
+        lock.open(QIODevice::WriteOnly);
+        lock.write("lock");
+        settings.dataFolder = oldFolder;
+        openMainConnection();
+    }
+
+    void openMainConnection() {
+        mainConnection = db::Database::open(people::databasePath(settings.dataFolder));
+        mainConnection->beginTrans();
+        auto rs = mainConnection->openRecordset("Data");
+        rs->addNew();
+        rs->setValue(people::LAST_NAME, "Pending");
+        rs->update();
+        rs->close();
+    }
+
+    DataMoveHooks hooks() {
+        return {[this] { log << "closeFind"; },
+                [this] {
+                    log << "closeMain";
+                    if (mainConnection->inTransaction())
+                        mainConnection->commitTrans();
+                    mainConnection->close();
+                    mainConnection.reset();
+                },
+                [this] {
+                    log << "load";
+                    loadedOn << settings.dataFolder;
+                },
+                [this] { log << "front"; }};
+    }
+
+    MoveOutcome move(const QString& typed, CopyFileOps& ops) {
+        return LockMove(typed, settings, hooks(), ops);
+    }
+    MoveOutcome move(const QString& typed) { return LockMove(typed, settings, hooks()); }
+
+    QString oldFile() const { return people::databasePath(oldFolder); }
+};
+
+const QStringList kOldFiles{"rostback.mdb", "roster.ldb", "roster.mdb"};
+const QStringList kClose{"closeFind", "front", "closeMain", "front"};
+
+} // namespace
+
+class TestDataMove : public QObject {
+    Q_OBJECT
+private slots:
+    void sameFolderIsLeftAlone_data();
+    void sameFolderIsLeftAlone();
+    void sameFolderThroughBindMount();
+    void outcomes_data();
+    void outcomes();
+    void failedCopyKeepsOldFolder_data();
+    void failedCopyKeepsOldFolder();
+    void copyCutShortByFullDisk();
+    void oldFilesThatStayAreNamed();
+    void unusableTargetChangesNothing_data();
+    void unusableTargetChangesNothing();
+};
+
+void TestDataMove::sameFolderIsLeftAlone_data() {
+    QTest::addColumn<QString>("typed"); // "@" stands for the old folder, "#" for the tree
+    QTest::newRow("as it is") << "@";
+    QTest::newRow("trailing slash") << "@/";
+    QTest::newRow("two trailing slashes") << "@//";
+    QTest::newRow("through dot") << "@/./";
+    QTest::newRow("through dot-dot") << "@/../old";
+    QTest::newRow("through a symbolic link") << "#/link";
+    QTest::newRow("link with trailing slash") << "#/link/";
+    QTest::newRow("blanks around") << "  @  ";
+}
+
+void TestDataMove::sameFolderIsLeftAlone() {
+    QFETCH(QString, typed);
+    MoveRig rig;
+    QVERIFY(QFile::link(rig.oldFolder, rig.tree.file("link")));
+    const QByteArray before = digestOf(rig.oldFile());
+    rig.mainConnection->rollback();
+    typed.replace("@", rig.oldFolder).replace("#", rig.tree.path());
+
+    QCOMPARE(rig.move(typed), MoveOutcome::SameFolder);
+    QVERIFY(rig.prompter.questions.isEmpty());
+    QVERIFY(rig.log.isEmpty());
+    QCOMPARE(rig.settings.dataFolder, rig.oldFolder);
+    QCOMPARE(filesIn(rig.oldFolder), kOldFiles);
+    QCOMPARE(digestOf(rig.oldFile()), before);
+}
+
+void TestDataMove::sameFolderThroughBindMount() {
+    MoveRig rig;
+    const QString mountPoint = rig.tree.file("bound");
+    QDir().mkpath(mountPoint);
+    if (::geteuid() != 0 || QProcess::execute("mount", {"--bind", rig.oldFolder, mountPoint}) != 0)
+        QSKIP("a bind mount needs root and a system that allows mounting; not tried");
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {mountPoint}); });
+    rig.mainConnection->rollback();
+    QCOMPARE(rig.move(mountPoint + "/"), MoveOutcome::SameFolder);
+    QVERIFY(rig.log.isEmpty());
+    QCOMPARE(filesIn(rig.oldFolder), kOldFiles);
+}
+
+void TestDataMove::outcomes_data() {
+    QTest::addColumn<QString>("target");      // none, empty, missing, file
+    QTest::addColumn<QList<bool>>("answers"); // move?, overwrite?
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("oldFilesStay");
+    QTest::addColumn<int>("peopleAtTarget"); // 5: the old file with the pending person
+
+    QTest::newRow("move to an empty folder")
+        << "empty" << QList<bool>{true} << int(MoveOutcome::Moved) << QStringList{} << false << 5;
+    QTest::newRow("move to a folder not yet made")
+        << "missing" << QList<bool>{true} << int(MoveOutcome::Moved) << QStringList{} << false << 5;
+    QTest::newRow("overwrite yes") << "file" << QList<bool>{true, true} << int(MoveOutcome::Overwritten)
+                                   << QStringList{} << true << 5;
+    QTest::newRow("overwrite no uses the file there")
+        << "file" << QList<bool>{true, false} << int(MoveOutcome::UsedExisting) << QStringList{} << true << 2;
+    QTest::newRow("no, no file there: new file")
+        << "empty" << QList<bool>{false} << int(MoveOutcome::CreatedNew) << QStringList{kCreatedNewFile}
+        << true << 0;
+    QTest::newRow("no, folder not yet made: new file")
+        << "missing" << QList<bool>{false} << int(MoveOutcome::CreatedNew) << QStringList{kCreatedNewFile}
+        << true << 0;
+    QTest::newRow("no, file there: it is used")
+        << "file" << QList<bool>{false} << int(MoveOutcome::UsedExisting) << QStringList{kUsingFoundFile}
+        << true << 2;
+}
+
+void TestDataMove::outcomes() {
+    QFETCH(QString, target);
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, outcome);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, oldFilesStay);
+    QFETCH(int, peopleAtTarget);
+
+    MoveRig rig;
+    const QString newFolder = rig.tree.file(target == "missing" ? "new/deeper" : "new");
+    if (target != "missing")
+        QDir().mkpath(newFolder);
+    if (target == "file")
+        makePeopleDatabase(people::databasePath(newFolder), {person("There"), person("Also there")});
+    for (bool a : answers)
+        rig.prompter.setNextAnswer(a);
+
+    QCOMPARE(int(rig.move(newFolder)), outcome);
+
+    QCOMPARE(rig.prompter.questions.first(), kMoveQuestion);
+    QCOMPARE(rig.prompter.questionTitles.first(), kMoveTitle);
+    if (answers.size() == 2) {
+        QCOMPARE(rig.prompter.questions.at(1), kOverwriteQuestion);
+        QCOMPARE(rig.prompter.questionTitles.at(1), "Overwrite " + people::databasePath(newFolder));
+    }
+    QCOMPARE(rig.prompter.pendingAnswers(), 0);
+    QCOMPARE(rig.prompter.messages, messages);
+    QCOMPARE(rig.settings.dataFolder, newFolder);
+    // The windows close before any file is touched and come back on the
+    // new folder; the move ends with a beep.
+    QCOMPARE(rig.log.mid(0, 4), kClose);
+    QCOMPARE(rig.log.last(), "load");
+    QCOMPARE(rig.loadedOn, QStringList{newFolder});
+    QCOMPARE(rig.prompter.beeps, 1);
+    QCOMPARE(rig.prompter.waitDepth, 0);
+
+    QCOMPARE(CountPeople(people::databasePath(newFolder)), peopleAtTarget);
+    QCOMPARE(filesIn(newFolder), QStringList{"roster.mdb"});
+    QCOMPARE(filesIn(rig.oldFolder), oldFilesStay ? kOldFiles : QStringList{});
+    if (oldFilesStay)
+        QCOMPARE(CountPeople(rig.oldFile()), 5);
+}
+
+void TestDataMove::failedCopyKeepsOldFolder_data() {
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<bool>("overwrite");
+    for (const char* step : {"copy", "flush", "check", "rename"}) {
+        QTest::addRow("move, %s fails", step) << QString(step) << false;
+        QTest::addRow("overwrite, %s fails", step) << QString(step) << true;
+    }
+}
+
+void TestDataMove::failedCopyKeepsOldFolder() {
+    QFETCH(QString, failing);
+    QFETCH(bool, overwrite);
+    MoveRig rig;
+    const QString newFolder = rig.tree.file("new");
+    QDir().mkpath(newFolder);
+    if (overwrite)
+        makePeopleDatabase(people::databasePath(newFolder), {person("There")});
+    const QByteArray targetBefore = digestOf(people::databasePath(newFolder));
+    rig.prompter.setNextAnswer(true);
+    rig.prompter.setNextAnswer(true);
+    FaultyCopyOps ops(rig.log);
+    ops.failing = failing;
+
+    QCOMPARE(rig.move(newFolder, ops), MoveOutcome::CopyFailed);
+
+    QCOMPARE(rig.prompter.messages, QStringList{kCopyError});
+    QCOMPARE(rig.settings.dataFolder, rig.oldFolder);
+    QCOMPARE(rig.loadedOn, QStringList{rig.oldFolder});
+    QCOMPARE(filesIn(rig.oldFolder), kOldFiles);
+    QCOMPARE(CountPeople(rig.oldFile()), 5);
+    // No half-made copy is left, and a file that was there is untouched.
+    QCOMPARE(filesIn(newFolder), overwrite ? QStringList{"roster.mdb"} : QStringList{});
+    QCOMPARE(digestOf(people::databasePath(newFolder)), targetBefore);
+    QVERIFY(rig.log.indexOf(failing) > rig.log.indexOf("closeMain"));
+}
+
+void TestDataMove::copyCutShortByFullDisk() {
+    MoveRig rig;
+    const QString newFolder = rig.tree.file("new");
+    rig.prompter.setNextAnswer(true);
+    rig.mainConnection->commitTrans();
+    const qint64 size = QFileInfo(rig.oldFile()).size();
+    QVERIFY(size > 8192);
+    MoveOutcome outcome;
+    {
+        // No file of this process may grow past half the data file.
+        FileSizeLimit limit(size / 2);
+        outcome = LockMove(newFolder, rig.settings, rig.hooks());
+    }
+    QCOMPARE(outcome, MoveOutcome::CopyFailed);
+    QCOMPARE(rig.prompter.messages, QStringList{kCopyError});
+    QCOMPARE(rig.settings.dataFolder, rig.oldFolder);
+    QCOMPARE(filesIn(rig.oldFolder), kOldFiles);
+    QCOMPARE(CountPeople(rig.oldFile()), 5);
+    QCOMPARE(filesIn(newFolder), QStringList{});
+}
+
+void TestDataMove::oldFilesThatStayAreNamed() {
+    MoveRig rig;
+    const QString newFolder = rig.tree.file("new");
+    rig.prompter.setNextAnswer(true);
+    FaultyCopyOps ops(rig.log);
+    ops.failing = "remove";
+
+    QCOMPARE(rig.move(newFolder, ops), MoveOutcome::Moved);
+    // The checked copy is in use; the user learns which old files stay.
+    QCOMPARE(rig.settings.dataFolder, newFolder);
+    QCOMPARE(CountPeople(people::databasePath(newFolder)), 5);
+    QCOMPARE(rig.prompter.messages.size(), 1);
+    QVERIFY(rig.prompter.messages[0].startsWith("Old data files could not be removed:"));
+    QVERIFY(rig.prompter.messages[0].contains(rig.oldFile()));
+    QVERIFY(rig.prompter.messages[0].contains(rig.oldFolder + "/rostback.mdb"));
+}
+
+void TestDataMove::unusableTargetChangesNothing_data() {
+    QTest::addColumn<QString>("target"); // what stands at "new"
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QString>("message"); // the start of it
+    QTest::newRow("move to a plain file") << "plain file" << true << kCopyError;
+    QTest::newRow("new file in a plain file") << "plain file" << false << "Folder cannot hold the data file:";
+    QTest::newRow("move to a read-only folder") << "read-only folder" << true << kCopyError;
+    QTest::newRow("new file in a read-only folder")
+        << "read-only folder" << false << "Folder cannot hold the data file:";
+    QTest::newRow("use a damaged file") << "damaged file" << false << "The data file found there is damaged";
+    QTest::newRow("keep a damaged file") << "damaged file" << true << "The data file found there is damaged";
+    QTest::newRow("empty path, move") << "nothing typed" << true << kCopyError;
+    QTest::newRow("empty path, new file") << "nothing typed" << false << "Folder cannot hold the data file:";
+}
+
+void TestDataMove::unusableTargetChangesNothing() {
+    QFETCH(QString, target);
+    QFETCH(bool, move);
+    QFETCH(QString, message);
+    MoveRig rig;
+    QString typed = rig.tree.file("new");
+    if (target == "plain file") {
+        QFile f(typed);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (target == "read-only folder") {
+        QDir().mkpath(typed);
+        openToEverybody(rig.tree.path());
+        QFile::setPermissions(typed, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    } else if (target == "damaged file") {
+        QDir().mkpath(typed);
+        QFile f(people::databasePath(typed));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(8192, 'x'));
+    } else {
+        typed.clear();
+    }
+    rig.prompter.setNextAnswer(move);
+    rig.prompter.setNextAnswer(false); // keep the file there, when asked
+
+    MoveOutcome outcome;
+    {
+        // Root writes into read-only folders; an ordinary user does not.
+        std::optional<AsOrdinaryUser> ordinary;
+        if (target == "read-only folder")
+            ordinary.emplace();
+        outcome = rig.move(typed);
+    }
+    QCOMPARE(outcome, MoveOutcome::Refused);
+    QCOMPARE(rig.prompter.messages.size(), 1);
+    QVERIFY2(rig.prompter.messages[0].startsWith(message), qPrintable(rig.prompter.messages[0]));
+    // The main window was never closed: its connection is still open.
+    QVERIFY(rig.log.isEmpty());
+    rig.mainConnection->rollback();
+    QCOMPARE(rig.settings.dataFolder, rig.oldFolder);
+    QCOMPARE(filesIn(rig.oldFolder), kOldFiles);
+    QFile::setPermissions(rig.tree.file("new"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QTEST_GUILESS_MAIN(TestDataMove)
+#include "test_datamove.moc"
