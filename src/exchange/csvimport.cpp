@@ -101,7 +101,9 @@ CsvImportResult importCsv(const QString& path, ImportSession& session) {
         if (!first)
             person[people::REFERRED] = QString::number(packReferrerId);
         qint64 id = -1;
-        if (!session.attempt([&] { id = session.store(person, first); }))
+        if (!session.attempt([&] {
+                id = session.store(person, first ? ImportSession::Fill::Filled : ImportSession::Fill::Every);
+            }))
             return abandon();
         if (id < 0)
             continue; // refused, and the user went on

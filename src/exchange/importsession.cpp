@@ -29,13 +29,14 @@ void ImportSession::commitWhenDue() {
         commit();
 }
 
-qint64 ImportSession::store(const PersonSlots& person, bool onlyFilled) {
+qint64 ImportSession::store(const PersonSlots& person, Fill fill) {
     beginBatchIfNone();
     m_data.addNew();
     try {
         const qint64 id = m_data.value(people::ID).toLongLong();
         for (int f = people::PREFIX; f < people::FieldCount; ++f)
-            if (!onlyFilled || !person[size_t(f)].isEmpty())
+            if (fill == Fill::Every || !person[size_t(f)].isEmpty() ||
+                (fill == Fill::FilledAndName && f == people::LAST_NAME))
                 m_data.setValue(f, person[size_t(f)]);
         m_data.update();
         ++m_stored;

@@ -74,11 +74,15 @@ public:
         }
     }
 
-    // Adds one person and returns the ID the database gave it. Only the
-    // non-empty slots are set when onlyFilled is true; otherwise every slot
-    // is, an empty one as the empty text (REFERRED: without a value). A
-    // refused row is not stored and raises.
-    qint64 store(const PersonSlots& person, bool onlyFilled);
+    // Which slots store sets.
+    enum class Fill {
+        Filled,        // the non-empty ones; the others stay without a value
+        FilledAndName, // the same, and the last name always (as the empty text when empty)
+        Every,         // all, an empty one as the empty text (REFERRED: without a value)
+    };
+    // Adds one person and returns the ID the database gave it. A refused
+    // row is not stored and raises.
+    qint64 store(const PersonSlots& person, Fill fill);
 
     // Runs edit (a change to rows already stored, through database())
     // inside the open batch, which counts it towards the commit.

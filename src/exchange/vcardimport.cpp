@@ -272,7 +272,7 @@ VCardImportResult importVCards(const QString& path, ImportSession& session) {
             fields[people::NOTES] = notes.join(QStringLiteral("\r\n"));
         }
         qint64 id = -1;
-        if (!session.attempt([&] { id = session.store(fields, true); }))
+        if (!session.attempt([&] { id = session.store(fields, ImportSession::Fill::FilledAndName); }))
             return abandon();
         if (id < 0)
             continue;

@@ -32,7 +32,8 @@ struct VCardImportResult {
 };
 
 // Reads the cards of the file at path into session, one person each, only
-// the fields that have a value; once every card is stored, sets REFERRED
+// the fields that have a value (and the last name, empty for a card that
+// names only a first name, since the table's key needs it); once every card is stored, sets REFERRED
 // of each person whose card names the UID of another card of the file.
 // Every failure goes to the session's error question. At the end one
 // message tells how many values went to the notes and how many binary

@@ -121,6 +121,13 @@ private slots:
             << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Solo\r\nEND:VCARD\r\n"
                           "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Mary Ann Evans\r\n")
             << QStringList{"LAST_NAME=Solo", "FIRST_NAME=Mary Ann LAST_NAME=Evans"} << 0;
+        QTest::newRow("a first name only, or a last name too long for its field, is still a person")
+            << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:;Cher;;;\r\nEND:VCARD\r\n"
+                          "BEGIN:VCARD\r\nVERSION:3.0\r\nN:") +
+                   QByteArray(26, 'L') + ";Al;;;\r\nEND:VCARD\r\n"
+            << QStringList{"FIRST_NAME=Cher +1 empty",
+                           "FIRST_NAME=Al NOTES=Last name: " + QString(26, 'L') + " +1 empty"}
+            << 0;
         QTest::newRow("a value too long for its field goes to the notes, the field stays empty")
             << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Long;Al;;;\r\nTITLE:") + QByteArray(51, 't') +
                    "\r\nEND:VCARD\r\n"
