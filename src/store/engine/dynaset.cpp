@@ -168,7 +168,11 @@ qint64 Dynaset::reserveKey() {
     // caller has one open, so another connection adding a row at the same
     // time never gets the same number.
     const QString table = m_plan.table->name;
-    Transaction counter(*m_conn, Transaction::Lock::Immediate);
+    // Inside the caller's transaction no savepoint of its own: a row added
+    // after a row would pay for two more statements each.
+    std::optional<Transaction> counter;
+    if (!m_conn->inTransaction())
+        counter.emplace(*m_conn, Transaction::Lock::Immediate);
     // The statements are kept: a row added after a row would otherwise
     // spend most of its time compiling them again.
     Statement& nextKey = m_conn->cached(
@@ -188,7 +192,8 @@ qint64 Dynaset::reserveKey() {
     s.bindText(1, table);
     s.bindInt64(2, next);
     s.run();
-    counter.commit();
+    if (counter)
+        counter->commit();
     return next;
 }
 
