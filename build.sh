@@ -10,7 +10,8 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev sqlite3
           fonts-liberation fontconfig
-          desktop-file-utils appstream file)  # the packaging check
+          desktop-file-utils appstream file  # the packaging check
+          libcups2-dev cups printer-driver-cups-pdf poppler-utils)  # printing and its checks
 
 missing=()
 for p in "${packages[@]}"; do
@@ -32,6 +33,9 @@ shift || true
 case "$what" in
     run)   exec build/tolva "$@" ;;
     test)  packaging/check-package.sh build
+           # The printing tests send one job to a PDF printer queue of the
+           # local CUPS scheduler; the script starts it when none runs.
+           tools/pdf-printer-queue.sh >/dev/null || echo "build.sh: no PDF printer queue; the printer test will say why" >&2
            (cd build && ctest --output-on-failure -j "$jobs" "$@")
            # Every test again, built with AddressSanitizer and UBSan.
            cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVA_SANITIZE=ON >/dev/null

@@ -30,6 +30,8 @@ constexpr KnownFigure kFigures[] = {
     {"jump", "the main window's letter jump"},
     {"find", "the find window"},
     {"datamove", "the configure window's data-folder move"},
+    {"labels_10k", "the printouts"},
+    {"report_100k", "the printouts"},
     {"export_100k", "the export"},
     {"import_100k", "the import"},
     {"vcard_import_100k", "the vCard import"},

@@ -6,6 +6,7 @@
 #include "search/ui/findwindow.h"
 #include "store/settings.h"
 
+#include <QFileInfo>
 #include <QLineEdit>
 
 namespace tolva {
@@ -115,6 +116,8 @@ void App::showMainWindow() {
 }
 
 void App::reloadOnDataFolder(const QString& folder) {
+    if (!claimDataFolder(folder))
+        return;
     m_state.DataMoveInProgress = true;
     closeFindWindow();
     closeMainWindowForMove();
@@ -143,7 +146,37 @@ void App::closeMainWindowForMove() {
     m_edit.reset();
 }
 
+bool App::claimDataFolder(const QString& folder) {
+    m_claimedLock.reset();
+    m_claimedFolder = folder;
+    if (!QFileInfo(folder).isDir())
+        return true; // nobody can be working there yet
+    auto lock = std::make_unique<DataFolderLock>(folder);
+    if (lock->state() == DataFolderLock::State::HeldElsewhere) {
+        m_claimedFolder.clear();
+        prompter().message(alreadyRunningMessage(folder));
+        return false;
+    }
+    m_claimedLock = std::move(lock);
+    return true;
+}
+
+void App::adoptClaimedLock() {
+    if (m_claimedFolder.isEmpty())
+        return;
+    if (m_claimedFolder == m_state.settings.dataFolder) {
+        if (!m_claimedLock)
+            m_claimedLock = std::make_unique<DataFolderLock>(m_claimedFolder);
+        m_folderLock = std::move(m_claimedLock);
+        if (m_splash)
+            m_splash->releaseFolderLock();
+    }
+    m_claimedLock.reset();
+    m_claimedFolder.clear();
+}
+
 void App::loadDataWindows() {
+    adoptClaimedLock();
     // Loading the main window clears DataMoveInProgress.
     loadMainWindow();
     loadFindWindow();

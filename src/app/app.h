@@ -7,6 +7,7 @@
 // surface below and never through a window's internals.
 
 #include "store/appstate.h"
+#include "store/datafolderlock.h"
 #include "store/ui/splashwindow.h"
 
 #include <QObject>
@@ -78,7 +79,16 @@ public:
     // folder is set in the settings (not saved), and the main and find
     // windows load again on it; the main window is shown. The caller has
     // moved the files already.
+    // Refused, with the user told, when another running Tolva holds the
+    // folder (see claimDataFolder).
     void reloadOnDataFolder(const QString& folder);
+    // One program per data folder, also after a move: takes the lock of
+    // folder for this program before a move touches it, and false (the user
+    // told) when another running Tolva holds it. The lock replaces the one
+    // on the old folder when the windows next load on folder; a move that
+    // ends on the old folder drops it. A folder that does not exist yet is
+    // locked once the windows load on it.
+    bool claimDataFolder(const QString& folder);
     // The same in the steps a move of the data files takes, the copy coming
     // between the close and the load:
     // closeFindWindow closes and unloads the find window (unless a move is
@@ -126,6 +136,13 @@ private:
     std::function<std::unique_ptr<QWidget>()> m_loadConfigure;
     std::unique_ptr<QWidget> m_configure;
     std::unique_ptr<SplashWindow> m_splash;
+    // The lock of the data folder in use once a move has happened (before
+    // that the splash holds the one the start-up took), and the one claimed
+    // for a move's new folder.
+    std::unique_ptr<DataFolderLock> m_folderLock;
+    std::unique_ptr<DataFolderLock> m_claimedLock;
+    QString m_claimedFolder;
+    void adoptClaimedLock();
 };
 
 // Defines the commands of printing, exchange and configuration in

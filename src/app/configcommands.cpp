@@ -27,6 +27,7 @@ std::unique_ptr<QWidget> ConfigCommands::makeConfigureWindow() {
         [this] { m_app.closeMainWindowForMove(); },
         [this] { m_app.loadDataWindows(); },
         [this] { returnToMainWindow(); },
+        [this](const QString& folder) { return m_app.claimDataFolder(folder); },
     };
     auto window = std::make_unique<FrmFlags>(m_app.settings(), m_app.programFolder(), std::move(hooks));
     connect(window.get(), &FrmFlags::unloaded, &m_app, &App::unloadConfigureWindow);

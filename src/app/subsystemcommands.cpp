@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "app/configcommands.h"
 #include "app/exchangecommands.h"
+#include "app/printcommands.h"
 
 namespace tolva {
 
@@ -14,6 +15,7 @@ namespace tolva {
 // defined, its menu item says the command is not available yet.
 void defineSubsystemCommands(App& app) {
     new ConfigCommands(app); // owned by app
+    definePrintCommands(app);
     defineExchangeCommands(app);
 }
 

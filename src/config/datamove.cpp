@@ -127,6 +127,10 @@ MoveOutcome LockMove(const QString& newFolderText, Settings& settings, const Dat
     const QString oldFolder = settings.dataFolder;
     if (!newFolder.isEmpty() && sameFolder(newFolder, oldFolder))
         return MoveOutcome::SameFolder;
+    // Another Tolva working on the new folder has its file open: neither a
+    // copy over it nor a second program on it may happen.
+    if (hooks.claimFolder && !hooks.claimFolder(newFolder))
+        return MoveOutcome::Refused;
     const QString target = people::databasePath(newFolder);
     const QString source = people::databasePath(oldFolder);
 

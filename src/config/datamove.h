@@ -21,6 +21,10 @@ struct DataMoveHooks {
     std::function<void()> loadMainWindow;
     // Brings the configure window back to the front.
     std::function<void()> bringToFront;
+    // Claims the new folder for this program before anything is asked or
+    // touched; false when another running Tolva holds it (the user was told).
+    // Unset, every folder may be used.
+    std::function<bool(const QString& folder)> claimFolder;
 };
 
 enum class MoveOutcome {

@@ -1,11 +1,18 @@
 #pragma once
 
+#include <QDir>
 #include <QLockFile>
 #include <QString>
 
 namespace tolva {
 
 inline const QString kDataFolderLockFile = QStringLiteral("roster.ldb");
+
+// What the user is told when another running Tolva holds dataFolder.
+inline QString alreadyRunningMessage(const QString& dataFolder) {
+    return QStringLiteral("Tolva is already running with this data folder") + QLatin1Char('\r') +
+           QDir::toNativeSeparators(dataFolder);
+}
 
 // One program per data folder: a lock file beside roster.mdb, held for as
 // long as the object lives. A lock left behind by a process that has ended

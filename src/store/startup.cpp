@@ -74,8 +74,7 @@ bool StartupSequence::lockFolder(const QString& dataFolder) {
         return true;
     m_lock.reset();
     qCWarning(lcStore) << "another Tolva holds" << dataFolder;
-    prompter().message(QStringLiteral("Tolva is already running with this data folder") + QLatin1Char('\r') +
-                       QDir::toNativeSeparators(dataFolder));
+    prompter().message(alreadyRunningMessage(dataFolder));
     return false;
 }
 

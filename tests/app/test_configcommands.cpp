@@ -3,6 +3,7 @@
 #include "config/returnaddress.h"
 #include "config/ui/folderlist.h"
 #include "config/ui/frmflags.h"
+#include "store/datafolderlock.h"
 #include "store/ui/splashwindow.h"
 #include "support/mainwindowrig.h"
 
@@ -117,6 +118,8 @@ private slots:
         QCOMPARE(rig.box(2)->text(), "Adams");
         QCOMPARE(rig.box(5)->text(), "Typed Ltd");
         QCOMPARE(w->Fpath()->text(), newFolder.path());
+        // The program now holds the new folder, so no second Tolva starts on it.
+        QCOMPARE(DataFolderLock(newFolder.path()).state(), DataFolderLock::State::HeldElsewhere);
 
         w->close();
         QVERIFY(QTest::qWaitForWindowActive(&rig.w()));
@@ -141,6 +144,26 @@ private slots:
         QCOMPARE(rig.application.dataFolder(), other.folder());
         QCOMPARE(rig.w().state().TotalCount, 3);
         QCOMPARE(rig.people.count(), 1); // the old file stays as it was
+    }
+
+    void folderOfAnotherTolvaIsRefused() {
+        MainWindowRig rig;
+        rig.people.add("Adams");
+        QVERIFY(rig.open());
+        PeopleFixture other;
+        other.add("Young");
+        DataFolderLock otherProgram(other.folder()); // a Tolva running there
+        QCOMPARE(otherProgram.state(), DataFolderLock::State::Held);
+        FrmFlags* w = openFromMenu(rig);
+        QVERIFY(w);
+        w->Fpath()->setText(other.folder());
+        QTest::keyClicks(w->Fpath(), " ");
+        QTest::mouseClick(w->Command1(), Qt::LeftButton);
+        QVERIFY(rig.prompter.questions.isEmpty());
+        QCOMPARE(rig.prompter.messages, QStringList{alreadyRunningMessage(other.folder())});
+        QCOMPARE(rig.application.dataFolder(), rig.people.folder());
+        QCOMPARE(rig.w().state().TotalCount, 1);
+        QCOMPARE(other.count(), 1);
     }
 
     void changeReturnAddressFromTheMenu() {

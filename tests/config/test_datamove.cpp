@@ -80,6 +80,8 @@ struct MoveRig {
     ScriptedPrompter prompter;
     QStringList log;
     QStringList loadedOn;
+    QStringList claimed;        // folders the move claimed for this program
+    bool heldElsewhere = false; // another Tolva holds every folder claimed
     std::unique_ptr<db::Database> mainConnection;
 
     MoveRig() {
@@ -116,7 +118,11 @@ struct MoveRig {
                     log << "load";
                     loadedOn << settings.dataFolder;
                 },
-                [this] { log << "front"; }};
+                [this] { log << "front"; },
+                [this](const QString& folder) {
+                    claimed << folder;
+                    return !heldElsewhere;
+                }};
     }
 
     MoveOutcome move(const QString& typed, CopyFileOps& ops) {
@@ -144,6 +150,8 @@ private slots:
     void failedCopyKeepsOldFolder();
     void copyCutShortByFullDisk();
     void oldFilesThatStayAreNamed();
+    void folderOfAnotherTolvaIsRefused_data();
+    void folderOfAnotherTolvaIsRefused();
     void unusableTargetChangesNothing_data();
     void unusableTargetChangesNothing();
 };
@@ -346,6 +354,37 @@ void TestDataMove::unusableTargetChangesNothing_data() {
     QTest::newRow("keep a damaged file") << "damaged file" << true << "The data file found there is damaged";
     QTest::newRow("empty path, move") << "nothing typed" << true << kCopyError;
     QTest::newRow("empty path, new file") << "nothing typed" << false << "Folder cannot hold the data file:";
+}
+
+// Another running Tolva has its data file open there: a copy over it or a
+// second program on it would ruin that program's work, so nothing is asked
+// and nothing is touched, with or without a data file at the target.
+void TestDataMove::folderOfAnotherTolvaIsRefused_data() {
+    QTest::addColumn<bool>("fileThere");
+    QTest::newRow("data file there") << true;
+    QTest::newRow("no data file there") << false;
+}
+
+void TestDataMove::folderOfAnotherTolvaIsRefused() {
+    QFETCH(bool, fileThere);
+    MoveRig rig;
+    const QString other = rig.tree.file("other");
+    QDir().mkpath(other);
+    if (fileThere)
+        makePeopleDatabase(people::databasePath(other), samplePeople());
+    const QStringList otherFiles = filesIn(other);
+    const QByteArray before = digestOf(rig.oldFile());
+    rig.mainConnection->rollback();
+    rig.heldElsewhere = true;
+
+    QCOMPARE(rig.move(other), MoveOutcome::Refused);
+    QCOMPARE(rig.claimed, QStringList{other});
+    QVERIFY(rig.prompter.questions.isEmpty());
+    QVERIFY(rig.log.isEmpty());
+    QCOMPARE(rig.settings.dataFolder, rig.oldFolder);
+    QCOMPARE(filesIn(rig.oldFolder), kOldFiles);
+    QCOMPARE(digestOf(rig.oldFile()), before);
+    QCOMPARE(filesIn(other), otherFiles);
 }
 
 void TestDataMove::unusableTargetChangesNothing() {

@@ -78,9 +78,11 @@ struct WindowRig {
     }
 
     FrmFlags& load() {
-        FrmFlags::Hooks hooks{[this] { log << "closeFind"; }, [this] { log << "closeMain"; },
+        FrmFlags::Hooks hooks{[this] { log << "closeFind"; },
+                              [this] { log << "closeMain"; },
                               [this] { log << "load " + settings.dataFolder; },
-                              [this] { log << "showMain"; }};
+                              [this] { log << "showMain"; },
+                              {}};
         window = std::make_unique<FrmFlags>(settings, program, hooks);
         return *window;
     }
@@ -331,7 +333,7 @@ void TestFrmFlags::moveButtonOnTheSameFolder() {
 
 void TestFrmFlags::failedReloadIsShown() {
     WindowRig rig;
-    FrmFlags::Hooks hooks{{}, {}, [] { throw Error(Error::Code::Io, "Data file cannot be opened"); }, {}};
+    FrmFlags::Hooks hooks{{}, {}, [] { throw Error(Error::Code::Io, "Data file cannot be opened"); }, {}, {}};
     FrmFlags w(rig.settings, rig.program, hooks);
     QVERIFY(showActive(&w));
     w.Fpath()->setText(rig.tree.file("moved"));

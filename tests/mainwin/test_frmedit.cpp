@@ -158,9 +158,9 @@ private slots:
 
     void laterCommandsSayTheyAreNotAvailable_data() {
         QTest::addColumn<QString>("item");
-        // The configuration's (mconfig, mchaddr, mabout) and the exchange's
-        // (mimport, mexport) commands are defined.
-        for (const char* name : {"mchdef", "prninfo", "mprnenv", "mprefs", "mlabs", "mprntele"})
+        // Every subsystem defines its commands now; a menu item whose
+        // command is taken away again still says so.
+        for (const char* name : {"mimport", "mexport"})
             QTest::newRow(name) << name;
     }
     void laterCommandsSayTheyAreNotAvailable() {
@@ -168,6 +168,7 @@ private slots:
         MainWindowRig s;
         s.people.add("Adams");
         QVERIFY(s.open());
+        s.application.commands().define(item, {});
         s.w().menuItem(item)->trigger();
         QCOMPARE(s.prompter.messages, QStringList{"This command is not available yet."});
     }

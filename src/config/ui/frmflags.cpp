@@ -189,7 +189,7 @@ void FrmFlags::bringToFront() {
 
 void FrmFlags::Command1_Click() {
     const DataMoveHooks hooks{m_hooks.closeFindWindow, m_hooks.closeMainWindow, m_hooks.loadMainWindow,
-                              [this] { bringToFront(); }};
+                              [this] { bringToFront(); }, m_hooks.claimFolder};
     try {
         LockMove(typedPath(m_fpath->text(), m_dir1->path()), m_settings, hooks);
     } catch (const Error& e) {

@@ -33,6 +33,8 @@ public:
         std::function<void()> loadMainWindow;
         // ExitArea: enables the main window and shows it.
         std::function<void()> showMainWindow;
+        // See DataMoveHooks; unset, every folder may be used.
+        std::function<bool(const QString& folder)> claimFolder;
     };
 
     // Builds the window hidden and runs its Load event.

@@ -45,6 +45,9 @@ public:
     // The start-up sequence; runs once per program run.
     void StartUP();
     bool startupDone() const { return m_started; }
+    // The start-up's lock of the data folder is held until the program ends
+    // or the data moves to another folder, whose lock then takes over.
+    void releaseFolderLock() { m_folderLock.reset(); }
 
 protected:
     bool event(QEvent* e) override;

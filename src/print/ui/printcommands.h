@@ -1,0 +1,49 @@
+#pragma once
+
+#include "print/ui/frmprinter.h"
+#include "print/ui/qtprintdevice.h"
+#include "store/settings.h"
+
+#include <QStringList>
+#include <memory>
+
+class QWidget;
+
+namespace tolva::print {
+
+// The printing commands of the main window's menus, for the whole run: the
+// current printer (the system's default at start), the printer window and
+// one function per command, each with plain inputs. Every printout runs
+// through runPrintout, so a failure is a message and the program goes on.
+//
+// `person` is the person the main window shows: its 17 box texts by
+// people::Field position, the ID from IDtxt. `group` is CurrentGroup after
+// the keyword filter ran on the keyword box's text.
+class PrintCommands {
+public:
+    PrintCommands();
+    ~PrintCommands();
+
+    // "Change Default printer" (mchdef): the printer window over the main
+    // window, which stays disabled until a name is clicked.
+    void changePrinter(QWidget* mainWindow);
+    // "Print Summary of this person" (prninfo).
+    void printSummary(const Settings& settings, const QStringList& person);
+    // "Print Envelope" (mprnenv) and Picture1.
+    void printEnvelope(const Settings& settings, const QStringList& person);
+    // "Print Avery 5160 labels" (mlabs).
+    void printLabels(const Settings& settings, const QString& group);
+    // "Print list of best referrals" (mprefs).
+    void printBestReferrals(const Settings& settings);
+    // "Print telephone list" (mprntele).
+    void printTelephoneList(const Settings& settings, const QString& group);
+
+    QtPrintDevice& device() { return m_device; }
+    FrmPrinter& printerWindow();
+
+private:
+    QtPrintDevice m_device;
+    std::unique_ptr<FrmPrinter> m_window; // loaded the first time it is asked for
+};
+
+} // namespace tolva::print

@@ -1,0 +1,91 @@
+#include "base/scriptedprompter.h"
+#include "print/printouts.h"
+#include "printtesting.h"
+#include "support/peoplefixture.h"
+
+using namespace tolva;
+using namespace tolva::print;
+
+// Avery 5160 labels on the recording device, on a real people file.
+class TestLabels : public QObject {
+    Q_OBJECT
+
+    static void addNumbered(test::PeopleFixture& f, int n) {
+        test::addNumbered(f, n, QStringLiteral("L"),
+                          {{"FIRST_NAME", "F"},
+                           {"COMPANY", "C"},
+                           {"ADDR", "A"},
+                           {"CITY", "Town"},
+                           {"STATE", "ST"},
+                           {"ZIP", "12345"}});
+    }
+
+private slots:
+    void sheetsByNumberOfLabels_data() {
+        QTest::addColumn<int>("people");
+        QTest::addColumn<QList<int>>("labelsPerPage");
+        QTest::newRow("nobody: one empty page") << 0 << QList<int>{0};
+        QTest::newRow("one") << 1 << QList<int>{1};
+        QTest::newRow("30: the break follows at once, an empty second page") << 30 << QList<int>{30, 0};
+        QTest::newRow("31: the last at the top left of sheet 2") << 31 << QList<int>{30, 1};
+    }
+    void sheetsByNumberOfLabels() {
+        QFETCH(int, people);
+        QFETCH(QList<int>, labelsPerPage);
+        test::PeopleFixture f;
+        addNumbered(f, people);
+        ScriptedPrompter answers;
+        RecordingDevice d;
+        PrintLabels(d, f.databasePath(), QStringLiteral("*"));
+        QCOMPARE(answers.messages, QStringList{"Load Avery 5160 labels in printer"});
+        QCOMPARE(d.documents.size(), 1);
+        QVERIFY(d.documents[0].ended);
+        const auto& pages = d.documents[0].pages;
+        QCOMPARE(pages.size(), labelsPerPage.size());
+        int label = 0;
+        for (int p = 0; p < pages.size(); ++p) {
+            QCOMPARE(pages[p].texts.size(), 4 * labelsPerPage[p]);
+            for (int i = 0; i < labelsPerPage[p]; ++i, ++label) {
+                const int column = i % 3, row = i / 3;
+                const auto* t = &pages[p].texts[4 * i];
+                QCOMPARE(t[1].text, QStringLiteral("F L%1").arg(label, 2, 10, QChar('0')));
+                QCOMPARE(t[3].text, QStringLiteral("Town, ST 12345"));
+                for (int l = 0; l < 4; ++l) {
+                    QCOMPARE(t[l].x, 7.0 * column);
+                    QVERIFY2(test::near(t[l].y, 0.7 + 2.6 * row + 0.4 * l),
+                             qPrintable(test::describe(pages[p])));
+                    QCOMPARE(t[l].font, (PrintFont{"Arial", 8, false}));
+                }
+            }
+        }
+        QCOMPARE(answers.waitDepth, 0);
+    }
+
+    void linesKeepTheirPlaceAndNothingIsTrimmed() {
+        test::PeopleFixture f;
+        f.add(test::PeopleFixture::Fields{{"LAST_NAME", "Lee "}, {"FIRST_NAME", " Ann"}, {"ZIP", "1"}});
+        f.add(test::PeopleFixture::Fields{{"LAST_NAME", "Wu"}, {"COMPANY", "Acme"}, {"ADDR", "1 Main"}});
+        ScriptedPrompter answers;
+        RecordingDevice d;
+        PrintLabels(d, f.databasePath(), QStringLiteral("*"));
+        const auto& t = d.documents[0].pages[0].texts;
+        // No company: the first line prints nothing and the name stays second.
+        QCOMPARE(d.textsOf(0, 0), (QStringList{" Ann Lee ", ",  1", "Acme", " Wu", "1 Main", ",  "}));
+        QVERIFY(test::near(t[0].y, 1.1));
+        QCOMPARE(t[2].x, 7.0);
+        QVERIFY(test::near(t[2].y, 0.7));
+    }
+
+    void onlyTheGroup() {
+        test::PeopleFixture f;
+        f.add(QStringLiteral("Smith"), QStringLiteral("John"));
+        f.add(QStringLiteral("Jones"), QStringLiteral("Mary"));
+        ScriptedPrompter answers;
+        RecordingDevice d;
+        PrintLabels(d, f.databasePath(), QStringLiteral("*SMITH*"));
+        QCOMPARE(d.textsOf(0, 0), (QStringList{"John Smith", ",  "}));
+    }
+};
+
+QTEST_MAIN(TestLabels)
+#include "test_labels.moc"
