@@ -1,8 +1,9 @@
 #pragma once
 
-// The SQL translator's tests run what it gives against table Data in an
-// in-memory SQLite database, declared as the engine declares it, with the
-// stored queries of the program written as the program stores them.
+// For the SQL translator's tests: table Data in an in-memory SQLite database,
+// declared as the engine declares it, a few people in it, and the program's
+// stored queries in the text they are stored in. Each test runs what the
+// translator gives against these rows.
 
 #include "base/error.h"
 #include "store/engine/jetlike.h"
