@@ -32,6 +32,9 @@ constexpr KnownFigure kFigures[] = {
     {"datamove", "the configure window's data-folder move"},
     {"labels_10k", "the printouts"},
     {"report_100k", "the printouts"},
+    {"export_100k", "the export"},
+    {"import_100k", "the import"},
+    {"vcard_import_100k", "the vCard import"},
 };
 
 // The offscreen platform's notes (no raise(), no runtime folder) would only

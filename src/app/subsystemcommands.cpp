@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/configcommands.h"
+#include "app/exchangecommands.h"
 #include "app/printcommands.h"
 
 namespace tolva {
@@ -15,6 +16,7 @@ namespace tolva {
 void defineSubsystemCommands(App& app) {
     new ConfigCommands(app); // owned by app
     definePrintCommands(app);
+    defineExchangeCommands(app);
 }
 
 } // namespace tolva

@@ -158,8 +158,8 @@ private slots:
 
     void laterCommandsSayTheyAreNotAvailable_data() {
         QTest::addColumn<QString>("item");
-        // The printing and configuration commands are defined; their menu
-        // items are tested with them.
+        // Every subsystem defines its commands now; a menu item whose
+        // command is taken away again still says so.
         for (const char* name : {"mimport", "mexport"})
             QTest::newRow(name) << name;
     }
@@ -168,6 +168,7 @@ private slots:
         MainWindowRig s;
         s.people.add("Adams");
         QVERIFY(s.open());
+        s.application.commands().define(item, {});
         s.w().menuItem(item)->trigger();
         QCOMPARE(s.prompter.messages, QStringList{"This command is not available yet."});
     }

@@ -230,6 +230,7 @@ void Connection::close() {
     if (!sqlite3_get_autocommit(m_db.get()))
         sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
     m_depth = 0;
+    m_cache.clear(); // its statements go before the handle
     m_db.reset();
 }
 
@@ -246,6 +247,15 @@ void Connection::exec(const QString& sql) {
 
 Statement Connection::prepare(const QString& sql) const {
     return Statement(db(), sql);
+}
+
+Statement& Connection::cached(const QString& sql) {
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end())
+        it = m_cache.emplace(sql, std::make_unique<Statement>(db(), sql)).first;
+    it->second->reset();
+    it->second->clearBindings();
+    return *it->second;
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params) const {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <map>
 #include <memory>
 
 struct sqlite3;
@@ -86,6 +87,11 @@ public:
 
     void exec(const QString& sql);
     Statement prepare(const QString& sql) const;
+    // A prepared statement kept for the life of the connection, for SQL run
+    // many times over (a row added after a row); it comes back reset, with
+    // its bindings cleared. Only for statements run to their end before the
+    // same text is asked for again.
+    Statement& cached(const QString& sql);
     // The first column of the first row, or Null when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {}) const;
 
@@ -113,6 +119,7 @@ private:
     // set-up that raises (a damaged file fails the first read) frees it too.
     std::unique_ptr<sqlite3, CloseHandle> m_db;
     int m_depth = 0;
+    std::map<QString, std::unique_ptr<Statement>> m_cache;
 };
 
 using ConnectionPtr = std::shared_ptr<Connection>;

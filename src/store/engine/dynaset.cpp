@@ -17,6 +17,11 @@ Error recordDeleted() {
     return Error(Error::Code::NoCurrentRecord, QStringLiteral("Record is deleted."));
 }
 
+Error nullKey(const QString& field) {
+    return Error(Error::Code::NullKey,
+                 QStringLiteral("Field '%1' must have a value: it is part of the primary key.").arg(field));
+}
+
 Error notUpdatable(const QString& what) {
     return Error(Error::Code::NotUpdatable, what);
 }
@@ -50,6 +55,8 @@ Dynaset::Dynaset(ConnectionPtr conn, SourcePlan plan, bool updatable)
             m_autoIncrementColumn = i;
     }
     m_updatable = updatable && m_plan.keyable && m_plan.table && hasBaseColumn && !m_conn->isReadOnly();
+    if (m_updatable)
+        resolvePrimaryKey();
 
     if (m_plan.whereSql.isEmpty()) {
         // Counting walks the smallest index and is cheap next to reading the
@@ -161,24 +168,32 @@ qint64 Dynaset::reserveKey() {
     // caller has one open, so another connection adding a row at the same
     // time never gets the same number.
     const QString table = m_plan.table->name;
-    Transaction counter(*m_conn, Transaction::Lock::Immediate);
-    const qint64 next =
-        m_conn
-            ->scalar(
-                QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
-                               "coalesce((SELECT max(rowid) FROM ") +
-                    quoteName(table) + QStringLiteral("), 0)) + 1"),
-                {table})
-            .toLongLong();
-    const bool known =
-        m_conn->scalar(QStringLiteral("SELECT 1 FROM sqlite_sequence WHERE name = ?1"), {table}).isValid();
-    Statement s =
-        m_conn->prepare(known ? QStringLiteral("UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1")
-                              : QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES(?1, ?2)"));
+    // Inside the caller's transaction no savepoint of its own: a row added
+    // after a row would pay for two more statements each.
+    std::optional<Transaction> counter;
+    if (!m_conn->inTransaction())
+        counter.emplace(*m_conn, Transaction::Lock::Immediate);
+    // The statements are kept: a row added after a row would otherwise
+    // spend most of its time compiling them again.
+    Statement& nextKey = m_conn->cached(
+        QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
+                       "coalesce((SELECT max(rowid) FROM ") +
+        quoteName(table) +
+        QStringLiteral("), 0)) + 1, EXISTS(SELECT 1 FROM sqlite_sequence WHERE name = ?1)"));
+    nextKey.bindText(1, table);
+    if (!nextKey.step())
+        throw Error(Error::Code::Engine, QStringLiteral("The table's counter cannot be read."));
+    const qint64 next = nextKey.columnInt64(0);
+    const bool known = nextKey.columnInt64(1) != 0;
+    nextKey.reset();
+    Statement& s =
+        m_conn->cached(known ? QStringLiteral("UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1")
+                             : QStringLiteral("INSERT INTO sqlite_sequence(name, seq) VALUES(?1, ?2)"));
     s.bindText(1, table);
     s.bindInt64(2, next);
     s.run();
-    counter.commit();
+    if (counter)
+        counter->commit();
     return next;
 }
 
@@ -209,68 +224,92 @@ void Dynaset::edit() {
     m_mode = EditMode::Edit;
 }
 
-void Dynaset::checkBuffer() const {
+// Which columns of the set are part of the primary key, and which key
+// fields the set does not show at all (an added row could never fill them).
+void Dynaset::resolvePrimaryKey() {
     QSet<QString> primary;
     if (const IndexDef* pk = primaryIndex(*m_plan.table))
         for (const QString& f : pk->fields)
             primary.insert(f.toLower());
     QSet<QString> present;
+    m_primaryColumn.assign(m_plan.columns.size(), false);
     for (int i = 0; i < int(m_plan.columns.size()); ++i) {
         const auto& f = m_plan.columns[size_t(i)].field;
         if (!f)
             continue;
         present.insert(f->name.toLower());
+        m_primaryColumn[size_t(i)] = primary.contains(f->name.toLower()) && !(f->attributes & kAutoIncrField);
+    }
+    for (const FieldDef& f : m_plan.table->fields)
+        if (primary.contains(f.name.toLower()) && !present.contains(f.name.toLower()) &&
+            !(f.attributes & kAutoIncrField))
+            m_keyFieldsNotShown << f.name;
+}
+
+void Dynaset::checkBuffer() const {
+    for (int i = 0; i < int(m_plan.columns.size()); ++i) {
+        const auto& f = m_plan.columns[size_t(i)].field;
+        if (!f)
+            continue;
         if (m_mode == EditMode::Edit && !m_dirty[size_t(i)])
             continue;
         const QVariant& v = m_buffer[size_t(i)];
         checkStorable(v, *f);
-        if (v.isNull() && primary.contains(f->name.toLower()) && !(f->attributes & kAutoIncrField))
-            throw Error(
-                Error::Code::NullKey,
-                QStringLiteral("Field '%1' must have a value: it is part of the primary key.").arg(f->name));
+        if (v.isNull() && m_primaryColumn[size_t(i)])
+            throw nullKey(f->name);
     }
-    if (m_mode != EditMode::AddNew)
-        return;
-    for (const FieldDef& f : m_plan.table->fields)
-        if (primary.contains(f.name.toLower()) && !present.contains(f.name.toLower()) &&
-            !(f.attributes & kAutoIncrField))
-            throw Error(
-                Error::Code::NullKey,
-                QStringLiteral("Field '%1' must have a value: it is part of the primary key.").arg(f.name));
+    if (m_mode == EditMode::AddNew && !m_keyFieldsNotShown.isEmpty())
+        throw nullKey(m_keyFieldsNotShown.first());
 }
 
-void Dynaset::storeNewRow() {
+// The INSERT for one set of given columns, built once for each such set:
+// rows added one after another give the same columns again and again.
+const Dynaset::InsertPlan& Dynaset::insertPlan() {
+    std::vector<bool> given = m_dirty;
+    if (m_autoIncrementColumn >= 0)
+        given[size_t(m_autoIncrementColumn)] = true;
+    auto it = m_insertPlans.find(given);
+    if (it != m_insertPlans.end())
+        return it->second;
+
+    InsertPlan plan;
     QStringList names;
-    QVariantList values;
     bool keyGiven = false;
     for (int i = 0; i < int(m_plan.columns.size()); ++i) {
         const auto& f = m_plan.columns[size_t(i)].field;
-        if (!f || !(m_dirty[size_t(i)] || i == m_autoIncrementColumn))
-            continue;
-        if (names.contains(quoteName(f->name)))
+        if (!f || !given[size_t(i)] || names.contains(quoteName(f->name)))
             continue;
         names << quoteName(f->name);
-        values << m_buffer[size_t(i)];
+        plan.columns.push_back(i);
         keyGiven = keyGiven || i == m_autoIncrementColumn;
     }
     if (const FieldDef* counter = autoIncrementField(*m_plan.table); counter && !keyGiven) {
         names << quoteName(counter->name);
-        values << QVariant(qlonglong(m_newKey));
+        plan.columns.push_back(InsertPlan::kNewKey);
     }
     const QString table = quoteName(m_plan.table->name);
-    QString sql;
     if (names.isEmpty()) {
-        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+        plan.sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
     } else {
         QStringList marks;
         for (int i = 1; i <= names.size(); ++i)
             marks << QStringLiteral("?%1").arg(i);
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        plan.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
-    Statement insert = m_conn->prepare(sql);
-    for (int i = 0; i < values.size(); ++i)
-        insert.bind(i + 1, values[i]);
+    return m_insertPlans.emplace(std::move(given), std::move(plan)).first->second;
+}
+
+void Dynaset::storeNewRow() {
+    const InsertPlan& plan = insertPlan();
+    Statement& insert = m_conn->cached(plan.sql);
+    for (size_t k = 0; k < plan.columns.size(); ++k) {
+        const int i = plan.columns[k];
+        if (i == InsertPlan::kNewKey)
+            insert.bindInt64(int(k) + 1, m_newKey);
+        else
+            insert.bind(int(k) + 1, m_buffer[size_t(i)]);
+    }
     insert.run();
     const qint64 key = m_newKey >= 0 ? m_newKey : sqlite3_last_insert_rowid(m_conn->db());
 
@@ -297,10 +336,10 @@ void Dynaset::storeEditedRow() {
         assignments << quoteName(f->name) + QStringLiteral(" = ?") + QString::number(values.size());
     }
     if (!assignments.isEmpty()) {
-        Statement update =
-            m_conn->prepare(QStringLiteral("UPDATE ") + quoteName(m_plan.table->name) +
-                            QStringLiteral(" SET ") + assignments.join(QStringLiteral(", ")) +
-                            QStringLiteral(" WHERE rowid = ?") + QString::number(values.size() + 1));
+        Statement& update =
+            m_conn->cached(QStringLiteral("UPDATE ") + quoteName(m_plan.table->name) +
+                           QStringLiteral(" SET ") + assignments.join(QStringLiteral(", ")) +
+                           QStringLiteral(" WHERE rowid = ?") + QString::number(values.size() + 1));
         for (int i = 0; i < values.size(); ++i)
             update.bind(i + 1, values[i]);
         update.bindInt64(int(values.size()) + 1, key);

@@ -4,6 +4,8 @@
 #include "store/engine/cursor.h"
 #include "store/engine/sourceplan.h"
 
+#include <QStringList>
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -46,10 +48,17 @@ private:
     // Reads the current row into m_row; false when it has vanished.
     bool loadCurrentRow() const;
     const SetColumn& column(int i) const;
+    void resolvePrimaryKey();
     void checkBuffer() const;
     void ensureUpdatable() const;
     void dropEditBuffer();
     qint64 reserveKey();
+    struct InsertPlan {
+        static constexpr int kNewKey = -1; // binds the reserved ID
+        QString sql;
+        std::vector<int> columns; // set columns bound to ?1, ?2, ...
+    };
+    const InsertPlan& insertPlan();
     void storeNewRow();
     void storeEditedRow();
     int positionOf(qint64 key) const;
@@ -64,6 +73,9 @@ private:
     // order may differ from where the keyset keeps them.
     std::unordered_set<qint64> m_touched;
     int m_autoIncrementColumn = -1;
+    std::vector<bool> m_primaryColumn;                     // per column: part of the primary key
+    QStringList m_keyFieldsNotShown;                       // key fields the set has no column for
+    std::map<std::vector<bool>, InsertPlan> m_insertPlans; // by the columns given
 
     mutable Statement m_rowStatement;
     mutable qint64 m_loadedKey = 0;

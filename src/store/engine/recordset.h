@@ -65,6 +65,11 @@ public:
     // The current row's value, or the edit buffer's during Edit and AddNew.
     virtual QVariant value(int i) const = 0;
     QVariant value(const QString& name) const;
+    // The current row's value as UTF-8 text, for code that reads many rows
+    // into bytes (an export): a set that streams its rows hands out the
+    // bytes the file holds for a text field without making a QString, valid
+    // until the set moves. Null and the empty text both give empty bytes.
+    virtual QByteArray utf8Value(int i) const { return value(i).toString().toUtf8(); }
     // Only during Edit or AddNew. The value is converted to the field's type
     // at once: a text for a Long field must be a whole number ("12" gives 12,
     // an empty text gives Null), else TypeMismatch naming the field and the

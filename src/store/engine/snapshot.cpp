@@ -3,6 +3,8 @@
 #include "store/engine/fieldvalue.h"
 #include "store/engine/jetsql.h"
 
+#include <sqlite3.h>
+
 namespace tolva::db {
 
 namespace {
@@ -151,8 +153,7 @@ void ForwardOnlySet::fetch() {
     }
     const int n = int(m_plan.columns.size());
     m_row.resize(size_t(n));
-    for (int i = 0; i < n; ++i)
-        m_row[size_t(i)] = columnValue(m_statement, m_plan, i);
+    m_converted.assign(size_t(n), false);
     m_key = m_plan.keyable ? m_statement.columnInt64(n) : -1;
     ++m_rowsSeen;
 }
@@ -194,13 +195,31 @@ QVariant ForwardOnlySet::value(int i) const {
     checkColumn(i);
     if (m_atEnd)
         throw noCurrentRecord();
+    if (!m_converted[size_t(i)]) {
+        m_row[size_t(i)] = columnValue(m_statement, m_plan, i);
+        m_converted[size_t(i)] = true;
+    }
     return m_row[size_t(i)];
+}
+
+QByteArray ForwardOnlySet::utf8Value(int i) const {
+    ensureOpen();
+    checkColumn(i);
+    if (m_atEnd)
+        throw noCurrentRecord();
+    const auto& f = m_plan.columns[size_t(i)].field;
+    if (!f || f->type == FieldType::Long)
+        return Recordset::utf8Value(i);
+    sqlite3_stmt* st = m_statement.handle();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return QByteArray::fromRawData(text ? text : "", text ? sqlite3_column_bytes(st, i) : 0);
 }
 
 void ForwardOnlySet::close() {
     m_closed = true;
     m_statement = Statement();
     m_row.clear();
+    m_converted.clear();
     m_atEnd = true;
 }
 

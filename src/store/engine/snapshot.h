@@ -60,6 +60,7 @@ public:
     bool noMatch() const override { return false; }
 
     QVariant value(int i) const override;
+    QByteArray utf8Value(int i) const override;
 
     qint64 currentKey() const override { return m_key; }
     void close() override;
@@ -68,8 +69,11 @@ private:
     void ensureOpen() const;
     void fetch();
 
+    // The statement stays on the current row; a field is turned into a
+    // QVariant only when value() asks for it.
     Statement m_statement;
-    std::vector<QVariant> m_row;
+    mutable std::vector<QVariant> m_row;
+    mutable std::vector<bool> m_converted;
     qint64 m_key = -1;
     int m_rowsSeen = 0;
     bool m_atEnd = false;

@@ -1,0 +1,214 @@
+// Figures of the data exchange: the export of 100,000 people to a
+// comma-separated file and the import of that file, each against the least
+// SQLite and stdio must do for the same rows.
+
+#include "generator.h"
+#include "harness.h"
+#include "rawsqlite.h"
+#include "scratch.h"
+
+#include "base/error.h"
+#include "base/scriptedprompter.h"
+#include "exchange/charset.h"
+#include "exchange/csvexport.h"
+#include "exchange/importfile.h"
+#include "store/peopledb.h"
+
+#include <QFile>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tolva::bench {
+
+namespace {
+
+constexpr qint64 k100k = 100000;
+
+// TolvaIT for "*" in SQLite's own dialect, with the export's fifteen columns,
+// in the order TolvaIT gives them (the primary key's), so both sides write
+// the same file.
+const std::string kRawExportSql =
+    "SELECT PREFIX, FIRST_NAME, LAST_NAME, SUFFIX, COMPANY, ADDR, CITY, STATE, ZIP, PHONE, FAX_PHONE, "
+    "HOME_PHONE, E_MAIL, TITLE, NOTES FROM Data WHERE FIRST_NAME LIKE '%' OR LAST_NAME LIKE '%' OR "
+    "COMPANY LIKE '%' OR CITY LIKE '%' OR STATE LIKE '%' OR ZIP LIKE '%' OR PHONE LIKE '%' OR "
+    "TITLE LIKE '%' OR NOTES LIKE '%' ORDER BY LAST_NAME, ID";
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The export's lines with stdio: every value quoted, quotes doubled.
+int rawExport(const QString& database, const QString& file, const std::string& sql = kRawExportSql) {
+    RawDb raw(database, true);
+    RawStatement st(raw, sql);
+    std::FILE* out = std::fopen(file.toLocal8Bit().constData(), "wb");
+    if (!out)
+        throw Error(Error::Code::Io, QStringLiteral("cannot write %1").arg(file));
+    std::fputs(
+        "\"PRE\",\"FNAME\",\"LNAME\",\"SUF\",\"ORG\",\"ADR\",\"CTY\",\"ST\",\"ZIP\",\"PH\",\"FAX\",\"HM\","
+        "\"EMAIL\",\"TITLE\",\"NOTE\"\r\n",
+        out);
+    int rows = 0;
+    while (st.step()) {
+        for (int i = 0; i < 15; ++i) {
+            if (i)
+                std::fputc(',', out);
+            std::fputc('"', out);
+            for (const char c : st.columnText(i)) {
+                if (c == '"')
+                    std::fputc('"', out);
+                std::fputc(c, out);
+            }
+            std::fputc('"', out);
+        }
+        std::fputs("\r\n", out);
+        ++rows;
+    }
+    std::fclose(out);
+    return rows;
+}
+
+void exportFigure(const FigureContext& ctx) {
+    const QString database = cachedPeopleDatabase(k100k);
+    ScratchFolder scratch;
+    const QString ourFile = scratch.file(QStringLiteral("ours.csv"));
+    const QString rawFile = scratch.file(QStringLiteral("raw.csv"));
+    int ours = 0;
+    int raw = 0;
+    const Work oursWork{
+        [&] { ours = exchange::exportToFile(database, QStringLiteral("*"), ourFile).people; }};
+    const Work rawWork{[&] { raw = rawExport(database, rawFile); }};
+    const Comparison c = compare(ctx.runs, oursWork, rawWork);
+    expectNoMessages(QStringLiteral("export_100k"));
+    // The stdio side writes the stored UTF-8 as it is; ours is Windows-1252
+    // when everything fits it, as the generated people do.
+    if (ours != raw || exchange::fromWindows1252(fileBytes(ourFile)).toUtf8() != fileBytes(rawFile))
+        throw Error(
+            Error::Code::Engine,
+            QStringLiteral("the export wrote %1 people, SQLite %2, or other bytes").arg(ours).arg(raw));
+    reportRatio(QStringLiteral("export_100k"), c, QStringLiteral("<= 1.3"));
+    // SQLite walks the primary-key index for that order; against a sort of
+    // the matching rows, as the engine asks for, and against no order at all:
+    for (const auto& [what, order] :
+         {std::pair{"sorting", "ORDER BY +LAST_NAME, +ID"}, std::pair{"in no order", ""}}) {
+        const std::string sql = kRawExportSql.substr(0, kRawExportSql.find("ORDER BY")) + order;
+        const double ms = median(timeRuns(ctx.runs, {[&] { rawExport(database, rawFile, sql); }}));
+        reportDetail(QStringLiteral("against SQLite %1: %2 (ratio %3)")
+                         .arg(QLatin1String(what), formatMs(ms))
+                         .arg(c.ours / ms, 0, 'f', 2));
+    }
+    reportDetail(
+        QStringLiteral("%1 people, %2 against %3 written with stdio")
+            .arg(ours)
+            .arg(formatMb(QFile(ourFile).size() / 1024.0), formatMb(QFile(rawFile).size() / 1024.0)));
+}
+const FigureRegistrar exportReg("export_100k", exportFigure);
+
+// The rows of a people file as the baseline inserts them: fifteen texts each.
+std::vector<std::vector<std::string>> readRows(const QString& database) {
+    RawDb raw(database, true);
+    RawStatement st(raw, kRawExportSql);
+    std::vector<std::vector<std::string>> rows;
+    while (st.step()) {
+        std::vector<std::string> row;
+        for (int i = 0; i < 15; ++i)
+            row.emplace_back(st.columnText(i));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void rawInsert(const QString& database, const std::vector<std::vector<std::string>>& rows) {
+    RawDb raw(database);
+    raw.exec("BEGIN");
+    RawStatement st(raw,
+                    "INSERT INTO Data (PREFIX, FIRST_NAME, LAST_NAME, SUFFIX, COMPANY, ADDR, CITY, STATE, "
+                    "ZIP, PHONE, FAX_PHONE, HOME_PHONE, E_MAIL, TITLE, NOTES, REFERRED) "
+                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, 0)");
+    for (const auto& row : rows) {
+        for (int i = 0; i < 15; ++i)
+            st.bindText(i + 1, row[size_t(i)]);
+        st.step();
+        st.reset();
+    }
+    raw.exec("COMMIT");
+}
+
+// An empty people file, made once and copied over the target before every
+// run, so each import starts from the same empty table.
+class EmptyTarget {
+public:
+    explicit EmptyTarget(const ScratchFolder& scratch)
+        : m_empty(scratch.file(QStringLiteral("empty.mdb"))),
+          m_target(scratch.file(QStringLiteral("roster.mdb"))) {
+        if (!CreateFile(m_empty))
+            throw Error(Error::Code::Engine, QStringLiteral("cannot make an empty people file"));
+    }
+    const QString& path() const { return m_target; }
+    void reset() const {
+        QFile::remove(m_target);
+        copyFile(m_empty, m_target);
+    }
+
+private:
+    QString m_empty;
+    QString m_target;
+};
+
+void importFigure(const FigureContext& ctx) {
+    const QString source = cachedPeopleDatabase(k100k);
+    ScratchFolder scratch;
+    const QString file = scratch.file(QStringLiteral("people.csv"));
+    exchange::exportToFile(source, QStringLiteral("*"), file);
+    const EmptyTarget target(scratch);
+    const auto rows = readRows(source);
+
+    int stored = 0;
+    const Work ours{[&] { stored = exchange::importFile(target.path(), file).stored; },
+                    [&] { target.reset(); }};
+    const Work baseline{[&] { rawInsert(target.path(), rows); }, [&] { target.reset(); }};
+    const Comparison c = compare(ctx.runs, ours, baseline);
+    expectNoMessages(QStringLiteral("import_100k"));
+    if (stored != int(rows.size()))
+        throw Error(Error::Code::Engine,
+                    QStringLiteral("the import stored %1 people of %2").arg(stored).arg(rows.size()));
+    reportRatio(QStringLiteral("import_100k"), c, QStringLiteral("<= 1.5"));
+    reportDetail(
+        QStringLiteral("%1 people from a file of %2").arg(stored).arg(formatMb(QFile(file).size() / 1024.0)));
+}
+const FigureRegistrar importReg("import_100k", importFigure);
+
+// The same people as vCard cards against the CSV import of them.
+void vcardImportFigure(const FigureContext& ctx) {
+    const QString source = cachedPeopleDatabase(k100k);
+    ScratchFolder scratch;
+    const QString csv = scratch.file(QStringLiteral("people.csv"));
+    const QString cards = scratch.file(QStringLiteral("people.vcf"));
+    exchange::exportToFile(source, QStringLiteral("*"), csv);
+    exchange::exportToFile(source, QStringLiteral("*"), cards);
+    const EmptyTarget target(scratch);
+    int fromCards = 0;
+    int fromCsv = 0;
+    const Work ours{[&] { fromCards = exchange::importFile(target.path(), cards).stored; },
+                    [&] { target.reset(); }};
+    const Work baseline{[&] { fromCsv = exchange::importFile(target.path(), csv).stored; },
+                        [&] { target.reset(); }};
+    const Comparison c = compare(ctx.runs, ours, baseline);
+    benchPrompter().messages.clear(); // the count of values put into the notes
+    expectNoMessages(QStringLiteral("vcard_import_100k"));
+    if (fromCards != fromCsv)
+        throw Error(
+            Error::Code::Engine,
+            QStringLiteral("%1 people from the cards, %2 from the CSV file").arg(fromCards).arg(fromCsv));
+    reportRatio(QStringLiteral("vcard_import_100k"), c, QStringLiteral("<= 2.0"));
+    reportDetail(QStringLiteral("%1 people, cards %2, CSV %3")
+                     .arg(fromCards)
+                     .arg(formatMb(QFile(cards).size() / 1024.0), formatMb(QFile(csv).size() / 1024.0)));
+}
+const FigureRegistrar vcardImportReg("vcard_import_100k", vcardImportFigure);
+
+} // namespace
+
+} // namespace tolva::bench

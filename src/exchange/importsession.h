@@ -1,0 +1,127 @@
+#pragma once
+
+#include "base/error.h"
+#include "store/engine/database.h"
+#include "store/engine/transaction.h"
+#include "store/personfields.h"
+
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace tolva::exchange {
+
+// Import failures the user is not told the details of.
+Q_DECLARE_LOGGING_CATEGORY(lcImport)
+
+// One person's values on the way in: sixteen text slots numbered like the
+// fields of table Data (1 PREFIX .. 16 NOTES, 15 REFERRED); slot 0 (ID) is
+// never stored.
+using PersonSlots = std::array<QString, people::FieldCount>;
+
+// What an import tells the windows around it.
+struct ImportHooks {
+    // Shows the latest progress text in the progress window. Called at most
+    // about thirty times a second, and always before a question and at the
+    // end, so what the window shows is never far behind.
+    std::function<void(const QString& text)> showProgress;
+    // After each commit: how many people this import has stored so far.
+    std::function<void(int stored)> committed;
+};
+
+// The import's one error question: "Error loading at " + progressText +
+// CR + "Abort the import?", titled "IMPORT ERROR", No the default. True on
+// Yes (abandon the import).
+bool askAbortImport(const QString& progressText);
+
+// What every import shares: people stored through a record set of table
+// Data in batches, the progress text, and the one error question.
+//
+// Batches: the people stored go into one transaction that is committed
+// once it has run for kBatchMs milliseconds, before every error question
+// and at the end. So a large file does not cost one synchronous commit per
+// person, and a crash loses at most the last quarter second's people:
+// whatever was committed stays after an abandonment or a crash. (A batch
+// bounded by a count of people instead costs several times as much: with
+// a rollback journal every commit writes out again each index page the
+// batch touched, and people arrive in no index's order.) A batch left open
+// when the session is destroyed without finish() is rolled back.
+class ImportSession {
+public:
+    static constexpr int kBatchMs = 250;
+    static constexpr int kProgressMs = 33;
+
+    // db and data (a record set of table Data, or of a query on it alone)
+    // must outlive the session.
+    ImportSession(db::Database& db, db::Recordset& data, ImportHooks hooks = {});
+    ImportSession(const ImportSession&) = delete;
+    ImportSession& operator=(const ImportSession&) = delete;
+
+    // Runs one step of the import. When it raises tolva::Error, commits
+    // what was stored and asks "Error loading at " + the progress text + CR
+    // + "Abort the import?" titled "IMPORT ERROR". False when the user
+    // answered Yes (abandon); true when the step worked or the user chose
+    // to go on (No, the default).
+    template <class Step> bool attempt(Step&& step) {
+        try {
+            step();
+            return true;
+        } catch (const Error& e) {
+            return goOnAfter(e);
+        }
+    }
+
+    // Which slots store sets.
+    enum class Fill {
+        Filled,        // the non-empty ones; the others stay without a value
+        FilledAndName, // the same, and the last name always (as the empty text when empty)
+        Every,         // all, an empty one as the empty text (REFERRED: without a value)
+    };
+    // Adds one person and returns the ID the database gave it. A refused
+    // row is not stored and raises.
+    qint64 store(const PersonSlots& person, Fill fill);
+
+    // Runs edit (a change to rows already stored, through database())
+    // inside the open batch, which counts it towards the commit.
+    template <class Edit> void change(Edit&& edit) {
+        beginBatchIfNone();
+        edit();
+        ++m_changesInBatch;
+        commitWhenDue();
+    }
+
+    // ImportProgressText: "Import file header" until a person is stored.
+    const QString& progressText() const { return m_progressText; }
+    void setProgressText(const QString& text);
+
+    // Commits the last batch and shows the last progress text.
+    void finish();
+
+    int stored() const { return m_stored; }
+    db::Database& database() { return m_db; }
+
+private:
+    bool goOnAfter(const Error& e);
+    void beginBatchIfNone();
+    void commitWhenDue();
+
+    void commit();
+    void showProgressNow();
+
+    db::Database& m_db;
+    db::Recordset& m_data;
+    ImportHooks m_hooks;
+    std::optional<db::Transaction> m_batch;
+    QElapsedTimer m_sinceCommit;
+    QElapsedTimer m_sinceShown;
+    int m_inBatch = 0;        // people stored in the open batch
+    int m_changesInBatch = 0; // people and referrals
+    int m_stored = 0;
+    QString m_progressText = QStringLiteral("Import file header");
+    bool m_progressShown = true;
+};
+
+} // namespace tolva::exchange

@@ -1,0 +1,34 @@
+#include "exchange/ui/importdata.h"
+
+#include "base/prompter.h"
+#include "exchange/importfile.h"
+#include "exchange/ui/frmimport.h"
+#include "store/peopledb.h"
+
+#include <QCoreApplication>
+#include <memory>
+
+namespace tolva::exchange {
+
+void ImportData(const ImportWiring& wiring) {
+    const std::optional<QString> path = askImportFileName(wiring.dataFolder);
+    if (!path)
+        return;
+    WaitCursor wait;
+    if (wiring.hideMainWindow)
+        wiring.hideMainWindow();
+    {
+        auto window = std::make_unique<FrmImport>();
+        window->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ImportHooks hooks;
+        hooks.showProgress = [w = window.get()](const QString& text) { w->showProgress(text); };
+        importFile(people::databasePath(wiring.dataFolder), *path, hooks);
+    }
+    if (wiring.reTOLVAall)
+        wiring.reTOLVAall();
+    if (wiring.showMainWindow)
+        wiring.showMainWindow();
+}
+
+} // namespace tolva::exchange

@@ -1,0 +1,157 @@
+#include "exchange/vcardwriter.h"
+
+#include "base/error.h"
+#include "store/engine/database.h"
+#include "store/engine/transaction.h"
+
+#include <QIODevice>
+#include <QSet>
+
+namespace tolva::exchange {
+
+namespace {
+
+constexpr qsizetype kFoldAt = 75;
+
+QString text(const db::Recordset& rs, people::Field f) {
+    return rs.value(f).toString();
+}
+
+QString uidOf(qint64 id) {
+    return QStringLiteral("tolva-%1").arg(id);
+}
+
+// The IDs of the people the export writes, so a referral is written only
+// when its referrer is in the file too.
+QSet<qint64> idsOfGroup(db::Database& db, const QString& pattern) {
+    auto query = db.queryDef(QStringLiteral("TolvaIT"));
+    query.setParameter(0, pattern);
+    auto rs = query.openRecordset(db::RecordsetType::Snapshot, db::kForwardOnly);
+    QSet<qint64> ids;
+    for (; !rs->eof(); rs->moveNext())
+        ids.insert(rs->value(people::ID).toLongLong());
+    return ids;
+}
+
+class CardWriter {
+public:
+    explicit CardWriter(QIODevice& out) : m_out(out) {}
+
+    void property(const QString& nameAndParams, const QString& value) {
+        m_bytes += foldVCardLine((nameAndParams + QLatin1Char(':') + value).toUtf8());
+    }
+    // A property whose value is one escaped text, left out when empty.
+    void textProperty(const QString& nameAndParams, const QString& value) {
+        if (!value.isEmpty())
+            property(nameAndParams, escapeVCardText(value));
+    }
+    void flushIfLarge() {
+        if (m_bytes.size() >= (1 << 16))
+            flush();
+    }
+    void flush() {
+        if (m_out.write(m_bytes) != m_bytes.size())
+            throw Error(Error::Code::Io, m_out.errorString());
+        m_bytes.clear();
+    }
+
+private:
+    QIODevice& m_out;
+    QByteArray m_bytes;
+};
+
+} // namespace
+
+bool isVCardName(const QString& path) {
+    return path.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive);
+}
+
+QString escapeVCardText(const QString& value) {
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == QLatin1Char('\\') || c == QLatin1Char(',') || c == QLatin1Char(';')) {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < value.size() && value[i + 1] == QLatin1Char('\n'))
+                ++i;
+            out += QLatin1String("\\n");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray foldVCardLine(const QByteArray& line) {
+    QByteArray out;
+    qsizetype from = 0;
+    qsizetype room = kFoldAt;
+    while (line.size() - from > room) {
+        qsizetype cut = from + room;
+        while (cut > from && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+            --cut; // not inside a character
+        out += line.mid(from, cut - from) + "\r\n ";
+        from = cut;
+        room = kFoldAt - 1; // the blank in front counts
+    }
+    out += line.mid(from) + "\r\n";
+    return out;
+}
+
+ExportResult writeVCards(db::Database& db, const QString& pattern, QIODevice& out) {
+    db::Transaction sameRows(db); // read only: both passes see the same people
+    const QSet<qint64> written = idsOfGroup(db, pattern);
+    auto query = db.queryDef(QStringLiteral("TolvaIT"));
+    query.setParameter(0, pattern);
+    auto rs = query.openRecordset(db::RecordsetType::Snapshot, db::kForwardOnly);
+    CardWriter card(out);
+    int count = 0;
+    for (; !rs->eof(); rs->moveNext()) {
+        using namespace people;
+        card.property(QStringLiteral("BEGIN"), QStringLiteral("VCARD"));
+        card.property(QStringLiteral("VERSION"), QStringLiteral("3.0"));
+        card.property(QStringLiteral("N"),
+                      QStringList{escapeVCardText(text(*rs, LAST_NAME)),
+                                  escapeVCardText(text(*rs, FIRST_NAME)), QString(),
+                                  escapeVCardText(text(*rs, PREFIX)), escapeVCardText(text(*rs, SUFFIX))}
+                          .join(QLatin1Char(';')));
+        // As the envelope joins them: no blanks between the two names but one.
+        QString first = text(*rs, FIRST_NAME);
+        while (first.endsWith(QLatin1Char(' ')))
+            first.chop(1);
+        QString last = text(*rs, LAST_NAME);
+        while (last.startsWith(QLatin1Char(' ')))
+            last.remove(0, 1);
+        card.property(QStringLiteral("FN"),
+                      escapeVCardText(first.isEmpty() ? last : first + QLatin1Char(' ') + last));
+        card.textProperty(QStringLiteral("ORG"), text(*rs, COMPANY));
+        card.textProperty(QStringLiteral("TITLE"), text(*rs, TITLE));
+        const QStringList address{text(*rs, ADDR), text(*rs, CITY), text(*rs, STATE), text(*rs, ZIP)};
+        if (!address.join(QString()).isEmpty()) {
+            QStringList parts{QString(), QString()};
+            for (const QString& a : address)
+                parts << escapeVCardText(a);
+            parts << QString(); // no country
+            card.property(QStringLiteral("ADR;TYPE=WORK"), parts.join(QLatin1Char(';')));
+        }
+        card.textProperty(QStringLiteral("TEL;TYPE=WORK,VOICE"), text(*rs, PHONE));
+        card.textProperty(QStringLiteral("TEL;TYPE=WORK,FAX"), text(*rs, FAX_PHONE));
+        card.textProperty(QStringLiteral("TEL;TYPE=HOME,VOICE"), text(*rs, HOME_PHONE));
+        card.textProperty(QStringLiteral("EMAIL;TYPE=INTERNET"), text(*rs, E_MAIL));
+        card.textProperty(QStringLiteral("NOTE"), text(*rs, NOTES));
+        card.property(QStringLiteral("UID"), uidOf(rs->value(ID).toLongLong()));
+        const qint64 referrer = rs->value(REFERRED).toLongLong();
+        if (referrer != 0 && written.contains(referrer))
+            card.property(QStringLiteral("X-TOLVA-REFERRED-BY"), uidOf(referrer));
+        card.property(QStringLiteral("END"), QStringLiteral("VCARD"));
+        card.flushIfLarge();
+        ++count;
+    }
+    card.flush();
+    return {count, Charset::Utf8};
+}
+
+} // namespace tolva::exchange
