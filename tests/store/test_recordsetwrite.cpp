@@ -1,10 +1,13 @@
 #include "enginefixture.h"
 
 #include "base/error.h"
-#include "store/engine/connection.h"
 #include "store/engine/database.h"
 
 #include <QtTest>
+
+// Writing through recordsets: new rows and their IDs, edits, deletes, the
+// values a field refuses, what other connections see, transactions, and
+// which sets can be edited at all.
 
 using namespace tolva;
 using namespace tolva::db;
@@ -24,13 +27,9 @@ int countOnOwnConnection(const QString& path) {
 
 } // namespace
 
-class TestRecordset : public QObject {
+class TestRecordsetWrite : public QObject {
     Q_OBJECT
 private slots:
-    void positionsAndMoves_data();
-    void positionsAndMoves();
-    void tableOrderIsPrimaryKeyIgnoringCase();
-    void tableKeysetReadsTheIndexWithoutSorting();
     void addNewReservesIdAndJoinsTheEnd();
     void addNewOnEmptySetMakesTheNewRowCurrent();
     void reservedIdIsNeverHandedOutTwice();
@@ -43,134 +42,13 @@ private slots:
     void sizesCountCharacters();
     void sqlTextIsNeverFilledInTwice();
     void valuesConvertAndNullStaysApartFromEmpty();
-    void rowDeletedElsewhereShowsAsNoCurrentRecord();
-    void findFirst_data();
-    void findFirst();
-    void findFirstSeesRowsEditedAndAddedThroughTheSet();
     void otherConnectionsSeeOnlyCommittedRows();
     void transactionsCommitAndRollBack();
-    void forwardOnlyStreams();
-    void snapshotIsACopy();
-    void storedQueryByNameWithParameter();
-    void storedQueryOfThousandsOfTermsOpens();
     void keyableQueryIsEditableThroughBaseColumns();
     void computedColumnsAndReadOnlySetsRefuseEdits();
-    void badPatternSurfacesAsError();
-    void closedDatabaseMakesSetsUnusable();
 };
 
-void TestRecordset::positionsAndMoves_data() {
-    QTest::addColumn<int>("type");
-    QTest::addColumn<int>("rows");
-    for (int type : {int(RecordsetType::Dynaset), int(RecordsetType::Snapshot)}) {
-        const char* kind = type == int(RecordsetType::Dynaset) ? "dynaset" : "snapshot";
-        for (int rows : {0, 1, 3})
-            QTest::addRow("%s with %d rows", kind, rows) << type << rows;
-    }
-}
-
-void TestRecordset::positionsAndMoves() {
-    QFETCH(int, type);
-    QFETCH(int, rows);
-    tolva::test::TempFolder tmp;
-    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
-    QStringList names;
-    for (int i = 0; i < rows; ++i)
-        names << QStringLiteral("Name%1").arg(i);
-    addNames(*database, names);
-    auto rs = database->openRecordset("Data", RecordsetType(type));
-
-    QCOMPARE(rs->recordCount(), rows);
-    if (rows == 0) {
-        QVERIFY(rs->bof() && rs->eof());
-        QCOMPARE(rs->absolutePosition(), -1);
-        QCOMPARE(codeOf([&] { rs->moveFirst(); }), Error::Code::NoCurrentRecord);
-        QCOMPARE(codeOf([&] { rs->moveLast(); }), Error::Code::NoCurrentRecord);
-        QCOMPARE(codeOf([&] { rs->moveNext(); }), Error::Code::NoCurrentRecord);
-        QCOMPARE(codeOf([&] { rs->movePrevious(); }), Error::Code::NoCurrentRecord);
-        QCOMPARE(codeOf([&] { rs->value(0); }), Error::Code::NoCurrentRecord);
-        return;
-    }
-    // Opens at the first row.
-    QVERIFY(!rs->bof() && !rs->eof());
-    QCOMPARE(rs->absolutePosition(), 0);
-    QCOMPARE(rs->value("LAST_NAME").toString(), QStringLiteral("Name0"));
-
-    rs->moveLast();
-    QCOMPARE(rs->absolutePosition(), rows - 1);
-    rs->moveNext();
-    QVERIFY(rs->eof() && !rs->bof());
-    QCOMPARE(rs->absolutePosition(), -1);
-    QCOMPARE(codeOf([&] { rs->moveNext(); }), Error::Code::NoCurrentRecord);
-    QCOMPARE(codeOf([&] { rs->value(0); }), Error::Code::NoCurrentRecord);
-    rs->movePrevious();
-    QCOMPARE(rs->absolutePosition(), rows - 1);
-
-    rs->moveFirst();
-    rs->movePrevious();
-    QVERIFY(rs->bof() && !rs->eof());
-    QCOMPARE(rs->absolutePosition(), -1);
-    QCOMPARE(codeOf([&] { rs->movePrevious(); }), Error::Code::NoCurrentRecord);
-    rs->moveNext();
-    QCOMPARE(rs->absolutePosition(), 0);
-
-    rs->move(rows - 1);
-    QCOMPARE(rs->absolutePosition(), rows - 1);
-    rs->move(-(rows - 1));
-    QCOMPARE(rs->absolutePosition(), 0);
-    rs->move(rows + 5);
-    QVERIFY(rs->eof());
-
-    rs->setAbsolutePosition(rows - 1);
-    QCOMPARE(rs->value("LAST_NAME").toString(), QStringLiteral("Name%1").arg(rows - 1));
-    QVERIFY(codeOf([&] { rs->setAbsolutePosition(rows); }) != Error::Code(-1));
-    QVERIFY(codeOf([&] { rs->setAbsolutePosition(-1); }) != Error::Code(-1));
-}
-
-void TestRecordset::tableOrderIsPrimaryKeyIgnoringCase() {
-    tolva::test::TempFolder tmp;
-    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
-    const auto ids = addNames(*database, {"Baker,first", "adams", "Carter", "baker,second", "BAKER,third"});
-    auto rs = database->openRecordset("DATA");
-    QCOMPARE(walk(*rs), QStringList({"adams", "Baker", "baker", "BAKER", "Carter"}));
-    // Equal names (ignoring case) come in ID order.
-    QCOMPARE(walk(*rs, "first_name"), QStringList({"", "first", "second", "third", ""}));
-    QCOMPARE(rs->fieldName(people::LAST_NAME), QStringLiteral("LAST_NAME"));
-    rs->moveFirst();
-    QCOMPARE(rs->currentKey(), ids[1]);
-}
-
-void TestRecordset::tableKeysetReadsTheIndexWithoutSorting() {
-    tolva::test::TempFolder tmp;
-    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
-    addNames(*database, {"B", "A", "C"});
-    QStringList selects;
-    sqlite3_trace_v2(
-        database->handle(), SQLITE_TRACE_STMT,
-        [](unsigned, void* ctx, void* stmt, void*) {
-            char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
-            static_cast<QStringList*>(ctx)->append(QString::fromUtf8(sql));
-            sqlite3_free(sql);
-            return 0;
-        },
-        &selects);
-    auto rs = database->openRecordset("Data");
-    sqlite3_trace_v2(database->handle(), 0, nullptr, nullptr);
-
-    QString keysetSql;
-    for (const QString& s : selects)
-        if (s.contains("ORDER BY") && s.contains("FROM \"Data\""))
-            keysetSql = s;
-    QVERIFY2(!keysetSql.isEmpty(), qPrintable(selects.join('\n')));
-    QString plan;
-    auto explain = database->connection().prepare("EXPLAIN QUERY PLAN " + keysetSql);
-    while (explain.step())
-        plan += explain.columnText(3) + '\n';
-    QVERIFY2(plan.contains("COVERING INDEX"), qPrintable(plan));
-    QVERIFY2(!plan.contains("TEMP B-TREE"), qPrintable(plan));
-}
-
-void TestRecordset::addNewReservesIdAndJoinsTheEnd() {
+void TestRecordsetWrite::addNewReservesIdAndJoinsTheEnd() {
     tolva::test::TempFolder tmp;
     auto database = makeEngineDatabase(tmp.file("roster.mdb"));
     const auto ids = addNames(*database, {"Baker", "Adams", "Carter"});
@@ -200,7 +78,7 @@ void TestRecordset::addNewReservesIdAndJoinsTheEnd() {
     QCOMPARE(walk(*again), QStringList({"Aaron", "Adams", "Baker", "Carter"}));
 }
 
-void TestRecordset::addNewOnEmptySetMakesTheNewRowCurrent() {
+void TestRecordsetWrite::addNewOnEmptySetMakesTheNewRowCurrent() {
     tolva::test::TempFolder tmp;
     auto database = makeEngineDatabase(tmp.file("roster.mdb"));
     auto rs = database->openRecordset("Data");
@@ -212,7 +90,7 @@ void TestRecordset::addNewOnEmptySetMakesTheNewRowCurrent() {
     QCOMPARE(rs->value("LAST_NAME").toString(), QStringLiteral("First"));
 }
 
-void TestRecordset::reservedIdIsNeverHandedOutTwice() {
+void TestRecordsetWrite::reservedIdIsNeverHandedOutTwice() {
     tolva::test::TempFolder tmp;
     const QString path = tmp.file("roster.mdb");
     auto database = makeEngineDatabase(path);
@@ -238,7 +116,7 @@ void TestRecordset::reservedIdIsNeverHandedOutTwice() {
     QVERIFY(cancelled > std::max(a, b));
 }
 
-void TestRecordset::editUpdateStoresOnlyWhatChanged() {
+void TestRecordsetWrite::editUpdateStoresOnlyWhatChanged() {
     tolva::test::TempFolder tmp;
     const QString path = tmp.file("roster.mdb");
     auto database = makeEngineDatabase(path);
@@ -268,7 +146,7 @@ void TestRecordset::editUpdateStoresOnlyWhatChanged() {
     QCOMPARE(rs->editMode(), EditMode::None);
 }
 
-void TestRecordset::deleteThenMove_data() {
+void TestRecordsetWrite::deleteThenMove_data() {
     QTest::addColumn<int>("deleteAt");
     QTest::addColumn<bool>("forward");
     QTest::addColumn<QString>("landsOn"); // empty: BOF or EOF
@@ -280,7 +158,7 @@ void TestRecordset::deleteThenMove_data() {
     QTest::newRow("last, previous goes to the new last") << 2 << false << "B";
 }
 
-void TestRecordset::deleteThenMove() {
+void TestRecordsetWrite::deleteThenMove() {
     QFETCH(int, deleteAt);
     QFETCH(bool, forward);
     QFETCH(QString, landsOn);
@@ -309,7 +187,7 @@ void TestRecordset::deleteThenMove() {
     }
 }
 
-void TestRecordset::refusalsKeepTheBuffer_data() {
+void TestRecordsetWrite::refusalsKeepTheBuffer_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<int>("code");
@@ -326,7 +204,7 @@ void TestRecordset::refusalsKeepTheBuffer_data() {
         << "at most 50 characters";
 }
 
-void TestRecordset::refusalsKeepTheBuffer() {
+void TestRecordsetWrite::refusalsKeepTheBuffer() {
     QFETCH(QString, field);
     QFETCH(QVariant, value);
     QFETCH(int, code);
@@ -368,7 +246,7 @@ void TestRecordset::refusalsKeepTheBuffer() {
 
 // A field's size is in characters: a character beyond the BMP, two UTF-16
 // units, counts once, for a new row and an edited one alike.
-void TestRecordset::sizesCountCharacters_data() {
+void TestRecordsetWrite::sizesCountCharacters_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     const QString emoji = QStringLiteral("\U0001F600");
@@ -378,7 +256,7 @@ void TestRecordset::sizesCountCharacters_data() {
     QTest::newRow("two wide characters fill the state") << "STATE" << emoji + QStringLiteral("\U00020BB7");
 }
 
-void TestRecordset::sizesCountCharacters() {
+void TestRecordsetWrite::sizesCountCharacters() {
     QFETCH(QString, field);
     QFETCH(QString, value);
     tolva::test::TempFolder tmp;
@@ -406,7 +284,7 @@ void TestRecordset::sizesCountCharacters() {
 // The SQL of a set is joined from its parts: a text in the select list
 // that looks like a placeholder ('50%1') stays as written, and the row
 // statement still finds each row by its own key.
-void TestRecordset::sqlTextIsNeverFilledInTwice() {
+void TestRecordsetWrite::sqlTextIsNeverFilledInTwice() {
     tolva::test::TempFolder tmp;
     auto database = makeEngineDatabase(tmp.file("roster.mdb"));
     addNames(*database, {"Adams", "Baker", "Clark", "Davis", "Evans"});
@@ -440,7 +318,7 @@ void TestRecordset::sqlTextIsNeverFilledInTwice() {
     QCOMPARE(t->value("B%2").toString(), QStringLiteral("three"));
 }
 
-void TestRecordset::valuesConvertAndNullStaysApartFromEmpty() {
+void TestRecordsetWrite::valuesConvertAndNullStaysApartFromEmpty() {
     tolva::test::TempFolder tmp;
     const QString path = tmp.file("roster.mdb");
     auto database = makeEngineDatabase(path);
@@ -468,91 +346,7 @@ void TestRecordset::valuesConvertAndNullStaysApartFromEmpty() {
     QVERIFY(!again->value("REFERRED").isValid());
 }
 
-void TestRecordset::rowDeletedElsewhereShowsAsNoCurrentRecord() {
-    tolva::test::TempFolder tmp;
-    const QString path = tmp.file("roster.mdb");
-    auto database = makeEngineDatabase(path);
-    addNames(*database, {"A", "B", "C"});
-    auto rs = database->openRecordset("Data");
-    {
-        auto other = Database::open(path);
-        auto o = other->openRecordset("Data");
-        o->moveNext();
-        o->deleteRow();
-    }
-    rs->moveNext();
-    QCOMPARE(rs->absolutePosition(), 1);
-    QCOMPARE(codeOf([&] { rs->value("LAST_NAME"); }), Error::Code::NoCurrentRecord);
-    QCOMPARE(codeOf([&] { rs->edit(); }), Error::Code::NoCurrentRecord);
-    rs->moveNext();
-    QCOMPARE(rs->value("LAST_NAME").toString(), QStringLiteral("C"));
-}
-
-void TestRecordset::findFirst_data() {
-    QTest::addColumn<QString>("criteria");
-    QTest::addColumn<QString>("found"); // empty: no match
-    QTest::newRow("prefix in another case") << "[LAST_NAME] LIKE 'm*'"
-                                            << "Miller";
-    QTest::newRow("first of several in set order") << "[LAST_NAME] LIKE 'B*'"
-                                                   << "baker";
-    QTest::newRow("by ID") << "[ID] = 3"
-                           << "Miller";
-    QTest::newRow("miss") << "[LAST_NAME] LIKE 'Q*'"
-                          << "";
-    QTest::newRow("miss by ID") << "[ID] = 999"
-                                << "";
-}
-
-void TestRecordset::findFirst() {
-    QFETCH(QString, criteria);
-    QFETCH(QString, found);
-    tolva::test::TempFolder tmp;
-    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
-    addNames(*database, {"Zorn", "Brown", "Miller", "baker", "Adams"});
-    auto rs = database->openRecordset("Data");
-    rs->moveLast(); // Zorn
-    rs->findFirst(criteria);
-    QCOMPARE(rs->noMatch(), found.isEmpty());
-    QCOMPARE(rs->value("LAST_NAME").toString(), found.isEmpty() ? QStringLiteral("Zorn") : found);
-}
-
-void TestRecordset::findFirstSeesRowsEditedAndAddedThroughTheSet() {
-    tolva::test::TempFolder tmp;
-    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
-    addNames(*database, {"Adams", "Baker", "Carter", "Miller"});
-    auto rs = database->openRecordset("Data");
-    // Carter becomes Mason: the keyset keeps it third, before Miller.
-    rs->setAbsolutePosition(2);
-    rs->edit();
-    rs->setValue("LAST_NAME", "Mason");
-    rs->update();
-    rs->moveFirst();
-    rs->findFirst("[LAST_NAME] LIKE 'M*'");
-    QCOMPARE(rs->absolutePosition(), 2);
-    QCOMPARE(rs->value("LAST_NAME").toString(), QStringLiteral("Mason"));
-    // Miller becomes Young: no longer a match.
-    rs->setAbsolutePosition(3);
-    rs->edit();
-    rs->setValue("LAST_NAME", "Young");
-    rs->update();
-    rs->setAbsolutePosition(2);
-    rs->edit();
-    rs->setValue("LAST_NAME", "Clark");
-    rs->update();
-    rs->findFirst("[LAST_NAME] LIKE 'M*'");
-    QVERIFY(rs->noMatch());
-    // A row added through the set is found at the end.
-    rs->addNew();
-    rs->setValue("LAST_NAME", "Moore");
-    rs->update();
-    rs->moveFirst();
-    rs->findFirst("[LAST_NAME] LIKE 'M*'");
-    QVERIFY(!rs->noMatch());
-    QCOMPARE(rs->absolutePosition(), 4);
-    QCOMPARE(rs->value("LAST_NAME").toString(), QStringLiteral("Moore"));
-}
-
-void TestRecordset::otherConnectionsSeeOnlyCommittedRows() {
+void TestRecordsetWrite::otherConnectionsSeeOnlyCommittedRows() {
     tolva::test::TempFolder tmp;
     const QString path = tmp.file("roster.mdb");
     auto database = makeEngineDatabase(path);
@@ -571,7 +365,7 @@ void TestRecordset::otherConnectionsSeeOnlyCommittedRows() {
     QCOMPARE(countOnOwnConnection(path), 2);
 }
 
-void TestRecordset::transactionsCommitAndRollBack() {
+void TestRecordsetWrite::transactionsCommitAndRollBack() {
     tolva::test::TempFolder tmp;
     const QString path = tmp.file("roster.mdb");
     {
@@ -597,94 +391,7 @@ void TestRecordset::transactionsCommitAndRollBack() {
     QCOMPARE(walk(*rs), QStringList({"GuardKept", "Keep"}));
 }
 
-void TestRecordset::forwardOnlyStreams() {
-    tolva::test::TempFolder tmp;
-    const QString path = tmp.file("roster.mdb");
-    auto database = makeEngineDatabase(path);
-    addNames(*database, {"B", "A", "C"});
-    auto rs = database->openRecordset("Data", RecordsetType::Snapshot, kForwardOnly);
-    QStringList seen;
-    while (!rs->eof()) {
-        seen << rs->value("LAST_NAME").toString();
-        rs->moveNext();
-    }
-    QCOMPARE(seen, QStringList({"A", "B", "C"}));
-    QVERIFY(codeOf([&] { rs->moveNext(); }) == Error::Code::NoCurrentRecord);
-    auto again = database->openRecordset("Data", RecordsetType::Snapshot, kForwardOnly);
-    QVERIFY(codeOf([&] { again->movePrevious(); }) != Error::Code(-1));
-    QVERIFY(codeOf([&] { again->moveFirst(); }) != Error::Code(-1));
-    QVERIFY(codeOf([&] { again->edit(); }) == Error::Code::NotUpdatable);
-    again->close();
-    // Once passed its end it holds no lock: a writer can commit.
-    addNames(*database, {"D"});
-    auto empty = database->openRecordset("SELECT * FROM Data WHERE LAST_NAME = 'none'",
-                                         RecordsetType::Snapshot, kForwardOnly);
-    QVERIFY(empty->bof() && empty->eof());
-}
-
-void TestRecordset::snapshotIsACopy() {
-    tolva::test::TempFolder tmp;
-    const QString path = tmp.file("roster.mdb");
-    auto database = makeEngineDatabase(path);
-    addNames(*database, {"B", "A"});
-    auto snap = database->openRecordset("Data", RecordsetType::Snapshot);
-    QCOMPARE(snap->value("LAST_NAME").toString(), QStringLiteral("A"));
-    addNames(*database, {"C"});
-    {
-        auto other = Database::open(path);
-        auto o = other->openRecordset("Data");
-        o->edit();
-        o->setValue("LAST_NAME", "Changed");
-        o->update();
-    }
-    QCOMPARE(walk(*snap), QStringList({"A", "B"}));
-    QVERIFY(!snap->isUpdatable());
-    QCOMPARE(codeOf([&] { snap->addNew(); }), Error::Code::NotUpdatable);
-    snap->findFirst("[LAST_NAME] = 'b'");
-    QVERIFY(!snap->noMatch());
-    QCOMPARE(snap->absolutePosition(), 1);
-    snap->findFirst("[LAST_NAME] = 'C'");
-    QVERIFY(snap->noMatch());
-    QCOMPARE(snap->absolutePosition(), 1);
-}
-
-void TestRecordset::storedQueryByNameWithParameter() {
-    tolva::test::TempFolder tmp;
-    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
-    addNames(*database, {"Smith,Ann", "Jones,Bob", "Adams"});
-    QueryDef q = database->queryDef("tolvait");
-    QCOMPARE(q.name(), QStringLiteral("TolvaIT"));
-    QCOMPARE(q.sql(), people::kTolvaItSql);
-    QCOMPARE(q.parameterCount(), 1);
-    QCOMPARE(q.parameterName(0), QStringLiteral("f"));
-    QCOMPARE(codeOf([&] { q.openRecordset(); }), Error::Code::Engine); // no value yet
-    q.setParameter("F", "*N*"); // in the last name of Jones, the first name of Ann Smith
-    auto rs = q.openRecordset();
-    QCOMPARE(walk(*rs), QStringList({"Jones", "Smith"}));
-    QCOMPARE(codeOf([&] { q.setParameter("g", 1); }), Error::Code::NotFound);
-    QCOMPARE(codeOf([&] { database->queryDef("nothing"); }), Error::Code::NotFound);
-
-    auto refer = database->openRecordset("Refer");
-    QCOMPARE(refer->fieldName(1), QStringLiteral("Name"));
-    QCOMPARE(walk(*refer, "Name"), QStringList({"Adams,   ", "Jones, Bob  ", "Smith, Ann  "}));
-}
-
-// A stored query of 10,000 OR terms, deeper than the stack took when each
-// OR nested the one before, opens as an editable set like any other.
-void TestRecordset::storedQueryOfThousandsOfTermsOpens() {
-    tolva::test::TempFolder tmp;
-    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
-    const QList<qlonglong> ids = addNames(*database, {"Adams", "Baker", "Clark"});
-    QStringList terms;
-    for (int k = 0; k < 10000; ++k)
-        terms << QStringLiteral("Data.ID = ") + QString::number(k == 5000 ? ids[1] : k + 1000);
-    database->createQueryDef("Wide", "SELECT Data.ID, Data.LAST_NAME FROM Data WHERE " + terms.join(" OR "));
-    auto rs = database->openRecordset("Wide");
-    QVERIFY(rs->isUpdatable());
-    QCOMPARE(walk(*rs), QStringList({"Baker"}));
-}
-
-void TestRecordset::keyableQueryIsEditableThroughBaseColumns() {
+void TestRecordsetWrite::keyableQueryIsEditableThroughBaseColumns() {
     tolva::test::TempFolder tmp;
     const QString path = tmp.file("roster.mdb");
     auto database = makeEngineDatabase(path);
@@ -720,7 +427,7 @@ void TestRecordset::keyableQueryIsEditableThroughBaseColumns() {
              0);
 }
 
-void TestRecordset::computedColumnsAndReadOnlySetsRefuseEdits() {
+void TestRecordsetWrite::computedColumnsAndReadOnlySetsRefuseEdits() {
     tolva::test::TempFolder tmp;
     const QString path = tmp.file("roster.mdb");
     auto database = makeEngineDatabase(path);
@@ -743,34 +450,5 @@ void TestRecordset::computedColumnsAndReadOnlySetsRefuseEdits() {
     QCOMPARE(counted->value(0).toInt(), 1);
 }
 
-void TestRecordset::badPatternSurfacesAsError() {
-    tolva::test::TempFolder tmp;
-    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
-    addNames(*database, {"Adams"});
-    QueryDef q = database->queryDef("TolvaIT");
-    q.setParameter(0, "*[AB*");
-    QCOMPARE(codeOf([&] { q.openRecordset(); }), Error::Code::BadPattern);
-    auto rs = database->openRecordset("Data");
-    QCOMPARE(codeOf([&] { rs->findFirst("[LAST_NAME] LIKE '[A*'"); }), Error::Code::BadPattern);
-    QCOMPARE(rs->absolutePosition(), 0);
-}
-
-void TestRecordset::closedDatabaseMakesSetsUnusable() {
-    tolva::test::TempFolder tmp;
-    auto database = makeEngineDatabase(tmp.file("roster.mdb"));
-    addNames(*database, {"Adams"});
-    auto rs = database->openRecordset("Data");
-    QueryDef kept = database->queryDef("TolvaIT");
-    kept.setParameter(0, "*");
-    database->close();
-    QVERIFY(!database->isOpen());
-    QVERIFY(codeOf([&] { kept.openRecordset(); }) != Error::Code(-1));
-    database.reset();
-    QVERIFY(codeOf([&] { kept.openRecordset(); }) != Error::Code(-1));
-    QVERIFY(codeOf([&] { rs->value(0); }) != Error::Code(-1));
-    QVERIFY(codeOf([&] { rs->moveNext(); }) != Error::Code(-1));
-    rs.reset(); // finalizing after the close is safe
-}
-
-QTEST_GUILESS_MAIN(TestRecordset)
-#include "test_recordset.moc"
+QTEST_GUILESS_MAIN(TestRecordsetWrite)
+#include "test_recordsetwrite.moc"

@@ -1,0 +1,241 @@
+#include "base/scriptedprompter.h"
+#include "damagedfile.h"
+#include "startupfixture.h"
+#include "store/peopledb.h"
+#include "store/salvage.h"
+#include "store/settings.h"
+#include "store/startup.h"
+#include "support/peoplefixture.h"
+#include "support/tempfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tolva;
+using namespace tolva::test;
+
+class TestStartupFailures : public QObject {
+    Q_OBJECT
+private slots:
+    void rotationKeepsTheDataWhicheverStepFails_data() {
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<int>("badCopy");
+        QTest::addColumn<bool>("staleCopy");
+        QTest::addColumn<bool>("databaseInPlace");
+        const int none = int(FaultyOps::BadCopy::None);
+        QTest::newRow("stale copy cannot be cleared")
+            << QStringList{"remove rosttemp.mdb"} << none << true << true;
+        QTest::newRow("compaction fails")
+            << QStringList{"compact roster.mdb rosttemp.mdb"} << none << false << true;
+        QTest::newRow("compacted copy is garbage")
+            << QStringList{} << int(FaultyOps::BadCopy::Garbage) << false << true;
+        QTest::newRow("compacted copy lacks a person")
+            << QStringList{} << int(FaultyOps::BadCopy::MissingRows) << false << true;
+        QTest::newRow("old backup cannot be removed")
+            << QStringList{"remove rostback.mdb"} << none << false << true;
+        QTest::newRow("database cannot become the backup")
+            << QStringList{"rename roster.mdb rostback.mdb"} << none << false << true;
+        QTest::newRow("copy cannot take the database's place")
+            << QStringList{"rename rosttemp.mdb roster.mdb"} << none << false << true;
+        QTest::newRow("copy cannot take its place, database cannot go back")
+            << QStringList{"rename rosttemp.mdb roster.mdb", "rename rostback.mdb roster.mdb"} << none
+            << false << false;
+    }
+    void rotationKeepsTheDataWhicheverStepFails() {
+        QFETCH(QStringList, failing);
+        QFETCH(int, badCopy);
+        QFETCH(bool, staleCopy);
+        QFETCH(bool, databaseInPlace);
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        makePeopleDatabase(data.file("roster.mdb"), samplePeople());
+        makePeopleDatabase(data.file("rostback.mdb"), {person("Old backup")});
+        if (staleCopy)
+            writeFile(data.file("rosttemp.mdb"), garbage());
+        const QList<QStringList> before = allRows(data.file("roster.mdb"));
+        ScriptedPrompter prompts;
+        FaultyOps ops;
+        ops.failing = failing;
+        ops.badCopy = FaultyOps::BadCopy(badCopy);
+        Recorder rec;
+
+        const std::optional<Settings> s = StartupSequence(program.path(), rec.hooks(), &ops).run();
+        QVERIFY(s.has_value());
+        for (const QString& f : failing)
+            QVERIFY2(ops.log.contains(f), qPrintable(f + " was never tried: " + ops.log.join(", ")));
+        QVERIFY(prompts.messages.isEmpty()); // the rotation tells nothing
+        QCOMPARE(rec.progress.last(), 80);
+        QVERIFY(std::is_sorted(rec.progress.begin(), rec.progress.end()));
+        QVERIFY(rec.eventRuns >= 2);
+        QCOMPARE(QFile::exists(data.file("roster.mdb")), databaseInPlace);
+        if (databaseInPlace) {
+            DatabaseCheck check;
+            QVERIFY(check.FileOK(data.file("roster.mdb")));
+            QCOMPARE(allRows(data.file("roster.mdb")), before);
+        }
+
+        // Whatever was left, the next start brings back every person.
+        StartupSequence next(program.path(), {});
+        QVERIFY(next.run().has_value());
+        QCOMPARE(allRows(data.file("roster.mdb")), before);
+        QCOMPARE(allRows(data.file("rostback.mdb")), before);
+        QVERIFY(!QFile::exists(data.file("rosttemp.mdb")));
+    }
+
+    void failedRestoreKeepsBothFiles_data() {
+        QTest::addColumn<QStringList>("failing");
+        QTest::addColumn<bool>("journal");
+        QTest::addColumn<bool>("damagedStaysInPlace");
+        QTest::newRow("damaged file cannot be set aside")
+            << QStringList{"rename roster.mdb roster-damaged"} << false << true;
+        QTest::newRow("its journal cannot be set aside")
+            << QStringList{"rename roster.mdb-journal roster-damaged-journal"} << true << true;
+        QTest::newRow("backup cannot take the database's place")
+            << QStringList{"rename rostback.mdb roster.mdb"} << false << false;
+    }
+    void failedRestoreKeepsBothFiles() {
+        QFETCH(QStringList, failing);
+        QFETCH(bool, journal);
+        QFETCH(bool, damagedStaysInPlace);
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        makePeopleDatabase(data.file("rostback.mdb"), samplePeople());
+        const QList<QStringList> backup = allRows(data.file("rostback.mdb"));
+        if (journal) {
+            makePeopleDatabase(data.file("roster.mdb"), {person("Damaged")});
+            leaveHotJournal(data.file("roster.mdb"));
+        }
+        writeFile(data.file("roster.mdb"), garbage());
+        ScriptedPrompter prompts;
+        prompts.setNextAnswer(false); // should CreateFile ask, keep the damaged file
+        FaultyOps ops;
+        ops.failing = failing;
+
+        StartupSequence seq(program.path(), {}, &ops);
+        const std::optional<Settings> s = seq.run();
+        QVERIFY2(ops.log.contains(failing[0]), qPrintable(ops.log.join(", ")));
+        QVERIFY(seq.backupKept());
+        QCOMPARE(prompts.messages.value(0), kRestoreMessage);
+        QVERIFY(prompts.messages.value(1).startsWith("Auto-backup could not be restored"));
+        QCOMPARE(allRows(data.file("rostback.mdb")), backup);
+        if (damagedStaysInPlace) {
+            // CreateFile asked about the damaged file, and No ends the start.
+            QVERIFY(!s.has_value());
+            QCOMPARE(prompts.questions.size(), 1);
+            QCOMPARE(readAll(data.file("roster.mdb")), garbage());
+            QVERIFY(setAsideFiles(data.path()).isEmpty());
+            QCOMPARE(QFile::exists(data.file("roster.mdb-journal")), journal);
+        } else {
+            // Nothing to ask about: a new empty database, the backup kept.
+            QVERIFY(s.has_value());
+            QCOMPARE(setAsideFiles(data.path()).size(), 1);
+            QCOMPARE(CountPeople(data.file("roster.mdb")), 0);
+        }
+    }
+
+    // The process is killed after each file step of the start-up in turn,
+    // the repair's and the restore's included; the next start must bring
+    // every person back, and the backup from before a repair must survive.
+    void aCrashBetweenStepsLosesNobody_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::newRow("normal start") << "normal";
+        QTest::newRow("restore of a damaged file") << "damaged";
+        QTest::newRow("restore of a missing file") << "missing";
+        QTest::newRow("stale copy from an interrupted start") << "stale";
+        QTest::newRow("repair of a damaged index, with a backup") << "index";
+        QTest::newRow("repair that lost people, backup restored") << "rows";
+        QTest::newRow("repair that lost people, no backup") << "rows, no backup";
+        QTest::newRow("repair of a file cut short, no backup") << "cut";
+    }
+    void aCrashBetweenStepsLosesNobody() {
+        QFETCH(QString, scenario);
+        const bool repairs = scenario == "index" || scenario.startsWith("rows") || scenario == "cut";
+        int killedAt = 0;
+        for (int k = 1;; ++k) {
+            TempFolder program, data;
+            writeSettings(program.path(), data.path());
+            const QString roster = data.file("roster.mdb");
+            const QString backup = data.file("rostback.mdb");
+            QList<QStringList> expected, oldBackup;
+            if (scenario == "normal" || scenario == "stale") {
+                makePeopleDatabase(roster, samplePeople());
+                makePeopleDatabase(backup, {person("Old backup")});
+                expected = allRows(roster);
+            } else if (repairs) {
+                makePeopleDatabase(roster, manyPeople(scenario == "cut" ? 1500 : 400));
+                compactInPlace(roster);
+                expected = allRows(roster);
+                if (scenario == "index" || scenario == "rows") {
+                    makePeopleDatabase(backup, manyPeople(390));
+                    oldBackup = allRows(backup);
+                }
+            } else {
+                makePeopleDatabase(backup, samplePeople());
+                expected = allRows(backup);
+            }
+            if (scenario == "damaged")
+                writeFile(roster, garbage());
+            if (scenario == "stale")
+                writeFile(data.file("rosttemp.mdb"), garbage());
+            if (scenario == "index")
+                QVERIFY(scribbleOverPage(roster, "PrimaryKey", "leaf") > 0);
+            if (scenario.startsWith("rows"))
+                QVERIFY(scribbleOverPage(roster, "Data", "leaf") > 0);
+            if (scenario == "cut")
+                cutShort(roster, 5);
+            if (scenario == "rows")
+                expected = oldBackup;
+            if (scenario == "rows, no backup") {
+                // What a repair can read of the damaged file, found on a copy.
+                TempFolder reference;
+                QVERIFY(QFile::copy(roster, reference.file("roster.mdb")));
+                const SalvagedCopy copy =
+                    salvageCopy(reference.file("roster.mdb"), reference.file("repaired.mdb"), plainFileOps());
+                QVERIFY(copy.built() && !copy.complete);
+                expected = allRows(copy.path);
+            }
+
+            const pid_t child = fork();
+            if (child == 0) {
+                ScriptedPrompter childPrompts;
+                KillingOps ops(k);
+                StartupSequence(program.path(), {}, &ops).run();
+                _exit(0);
+            }
+            int status = 0;
+            QCOMPARE(waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status));
+            const bool killed = WEXITSTATUS(status) == KillingOps::kKilled;
+            QVERIFY2(killed || WEXITSTATUS(status) == 0, qPrintable(QString::number(WEXITSTATUS(status))));
+
+            ScriptedPrompter prompts; // a CreateFile question would be answered No
+            const QString when = QStringLiteral("killed after step %1").arg(k);
+            QVERIFY2(StartupSequence(program.path(), {}).run().has_value(), qPrintable(when));
+            QVERIFY2(prompts.questions.isEmpty(), qPrintable(when));
+            QCOMPARE(allRows(roster), expected);
+            QCOMPARE(allRows(backup), expected);
+            if (!oldBackup.isEmpty() && scenario == "index") {
+                // The backup from before the repair is kept under its own name.
+                const QStringList kept =
+                    QDir(data.path()).entryList({"rostback-before-repair-*.mdb"}, QDir::Files);
+                QVERIFY2(kept.size() == 1, qPrintable(when + ": " + kept.join(", ")));
+                QCOMPARE(allRows(data.file(kept[0])), oldBackup);
+            }
+            if (repairs)
+                QVERIFY2(!setAsideFiles(data.path()).isEmpty(), qPrintable(when));
+            if (!killed)
+                break;
+            killedAt = k;
+        }
+        QVERIFY(killedAt >= 3); // the process did die between steps
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartupFailures)
+#include "test_startupfailures.moc"
