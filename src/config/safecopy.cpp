@@ -4,29 +4,19 @@
 #include "config/configlog.h"
 #include "store/dbfiles.h"
 #include "store/engine/database.h"
+#include "store/engine/dbfile.h"
 #include "store/peopledb.h"
 #include "store/settings.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <cstdio>
 
 namespace tolva {
 namespace {
 
 constexpr qint64 kChunk = 1 << 20;
-
-// fsync on a descriptor of its own: the kernel keeps the dirty pages per
-// file, not per descriptor, so this flushes what any writer left.
-bool syncPath(const QString& path, int flags) {
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
-}
 
 bool hasCompanion(const QString& path) {
     for (const QString& suffix : companionSuffixes())
@@ -60,7 +50,13 @@ bool CopyFileOps::copy(const QString& source, const QString& destination) {
 }
 
 bool CopyFileOps::flush(const QString& path) {
-    return syncPath(path, O_RDONLY);
+    try {
+        db::syncFile(path);
+        return true;
+    } catch (const Error& e) {
+        qCWarning(lcConfig) << e.message();
+        return false;
+    }
 }
 
 bool CopyFileOps::check(const QString& copy, const QString& source, int people) {
@@ -73,7 +69,13 @@ bool CopyFileOps::rename(const QString& from, const QString& to) {
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return false;
     // The new name is only safe once the folder's entry is on the disk too.
-    return syncPath(QFileInfo(to).absolutePath(), O_RDONLY | O_DIRECTORY);
+    try {
+        db::syncFolderOf(to);
+        return true;
+    } catch (const Error& e) {
+        qCWarning(lcConfig) << e.message();
+        return false;
+    }
 }
 
 bool CopyFileOps::remove(const QString& path) {

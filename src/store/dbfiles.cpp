@@ -48,14 +48,30 @@ bool StartupFileOps::remove(const QString& path) {
     return QFile::remove(path);
 }
 
+namespace {
+// A rename is only safe from a power cut once the folder's entry is on the
+// disk. The file has moved either way, so a failed flush is logged, not
+// reported as a failed move.
+bool kept(bool renamed, const QString& to) {
+    if (renamed) {
+        try {
+            db::syncFolderOf(to);
+        } catch (const Error& e) {
+            qCWarning(lcStore) << e.message();
+        }
+    }
+    return renamed;
+}
+} // namespace
+
 bool StartupFileOps::rename(const QString& from, const QString& to) {
     // QFile::rename never replaces an existing file, which is what every
     // caller here relies on.
-    return QFile::rename(from, to);
+    return kept(QFile::rename(from, to), to);
 }
 
 bool StartupFileOps::replace(const QString& from, const QString& to) {
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    return kept(std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0, to);
 }
 
 bool StartupFileOps::copy(const QString& from, const QString& to) {

@@ -75,15 +75,25 @@ ConnectionPtr openExistingFile(const QString& path, bool readOnly) {
     }
 }
 
-void syncFile(const QString& path) {
+namespace {
+void syncPath(const QString& path, int flags) {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(name.constData(), flags | O_CLOEXEC);
     if (fd < 0)
         throw Error(Error::Code::Io, QStringLiteral("Cannot open '%1' to flush it.").arg(path));
     const int rc = ::fsync(fd);
-    ::close(fd);
-    if (rc != 0)
+    const int closed = ::close(fd);
+    if (rc != 0 || closed != 0)
         throw Error(Error::Code::Io, QStringLiteral("Cannot flush '%1' to the disk.").arg(path));
+}
+} // namespace
+
+void syncFile(const QString& path) {
+    syncPath(path, O_RDONLY);
+}
+
+void syncFolderOf(const QString& path) {
+    syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
 }
 
 } // namespace tolva::db

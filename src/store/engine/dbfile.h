@@ -18,6 +18,11 @@ ConnectionPtr openExistingFile(const QString& path, bool readOnly);
 void checkDatabaseFile(const QString& path);
 
 // Flushes a finished file to the disk before it is renamed into place.
+// The fsync runs on a descriptor of its own: the kernel keeps dirty pages
+// per file, not per descriptor, so this flushes what any writer left.
 void syncFile(const QString& path);
+// Puts the entries of path's folder on the disk, so a rename or a new file
+// there survives a power cut.
+void syncFolderOf(const QString& path);
 
 } // namespace tolva::db
