@@ -87,7 +87,7 @@ private slots:
 
         KillSchedule kills(timeUnkilled(prepare, import), kKills);
         int partway = 0; // kills that left some of the people stored, not all
-        while (kills.more()) {
+        const auto round = [&] {
             const ChildEnd end = kills.runNext(prepare, import);
             QVERIFY2(end.killed || end.exitCode == 0, qPrintable(QString::number(end.exitCode)));
 
@@ -108,8 +108,16 @@ private slots:
             QCOMPARE(imported.size(), qsizetype(stored));
             for (int i = 0; i < imported.size(); ++i) // the key order is the file's order here
                 QCOMPARE(imported[i], lastNameOf(i));
-        }
+        };
+        while (kills.more() && !QTest::currentTestFailed())
+            round();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(kills.killedInside(), kKills);
+        // Only a few moments fall between the first commit and the end, and a
+        // loaded machine may miss them all: more rounds until one does.
+        for (int extra = 0; partway == 0 && extra < 200 && !QTest::currentTestFailed(); ++extra)
+            round();
         qInfo("%d of %d kills left part of the people stored", partway, kills.tries());
         QVERIFY(partway > 0);
     }
