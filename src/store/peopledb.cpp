@@ -179,7 +179,7 @@ bool DatabaseCheck::FileOK(const QString& F) {
         m_db.reset();
         return failed(e);
     }
-    const bool ok = testF(QStringLiteral("Data")) && checkPeopleTable();
+    const bool ok = testF(QStringLiteral("Data")) && checkPeopleTable() && checkBookkeeping();
     if (ok)
         m_verdict = FileVerdict::Usable;
     closeConnection();
@@ -209,6 +209,17 @@ bool DatabaseCheck::testF(const QString& tbl) {
     } catch (const Error& e) {
         return failed(e);
     }
+}
+
+bool DatabaseCheck::checkBookkeeping() {
+    // The stored queries and the field list live in these tables; a file
+    // whose definitions of them were damaged reads now and fails later.
+    try {
+        m_problem = m_db->bookkeepingProblem();
+    } catch (const Error& e) {
+        return failed(e);
+    }
+    return m_problem.isEmpty();
 }
 
 bool DatabaseCheck::checkPeopleTable() {

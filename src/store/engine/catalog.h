@@ -37,6 +37,15 @@ public:
     // True for the tables that belong to SQLite or to this bookkeeping.
     static bool isInternalTable(const QString& name);
 
+    // The bookkeeping tables: which they are, the text SQLite keeps for each
+    // (empty for other names) and their columns in order.
+    static bool isBookkeepingTable(const QString& name);
+    static QString bookkeepingDdl(const QString& name);
+    static QStringList bookkeepingColumns(const QString& name);
+    // Empty when every bookkeeping table the file has is defined exactly as
+    // createBookkeeping() defines it; otherwise what differs, in words.
+    QString bookkeepingProblem() const;
+
 private:
     bool hasTable(const QString& name) const;
     TableDef tableDefFromSqlite(const QString& realName) const;
