@@ -27,6 +27,7 @@ constexpr KnownFigure kFigures[] = {
     {"move", "the main window"},
     {"rss_1m", "the main window"},
     {"keyword_window", "the main window's keyword filter"},
+    {"keyword_1m", "the keyword index"},
     {"jump", "the main window's letter jump"},
     {"find", "the find window"},
     {"datamove", "the configure window's data-folder move"},

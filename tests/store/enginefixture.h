@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "store/engine/database.h"
+#include "store/keywordindex.h"
 #include "store/peopledb.h"
 #include "support/tempfolder.h"
 
@@ -21,12 +22,14 @@
 
 namespace tolva::test {
 
-// A new database at path with table Data and its stored queries.
+// A new database at path with table Data, its stored queries and its
+// keyword index, as CreateFile makes it.
 inline std::unique_ptr<db::Database> makeEngineDatabase(const QString& path) {
     auto database = db::Database::create(path);
     database->appendTableDef(people::dataTableDef());
     database->createQueryDef(QStringLiteral("REFER"), people::kReferSql);
     database->createQueryDef(QStringLiteral("TolvaIT"), people::kTolvaItSql);
+    db::buildTextIndex(database->connection(), people::keywordIndexDef());
     return database;
 }
 

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "store/engine/connection.h"
 #include "store/engine/database.h"
+#include "store/engine/textindex.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -286,6 +287,27 @@ void TestDatabase::stockShellReadsAndAddsRows() {
     QCOMPARE(rs->value("ID").toLongLong(), 3);
     rs->addNew();
     QCOMPARE(rs->value("ID").toLongLong(), 4);
+    rs->cancelUpdate();
+    rs->close();
+
+    // The shell changes and removes people, and the keyword index follows:
+    // FTS5's own check compares it with every row, and the keyword group
+    // read through the index is the one the changes make.
+    const QString changed =
+        runShell("UPDATE Data SET NOTES = 'knows Kennedy' WHERE LAST_NAME = 'baker';\n"
+                 "UPDATE Data SET ID = 7, NOTES = 'a Kennedy fan' WHERE LAST_NAME = 'X';\n"
+                 "DELETE FROM Data WHERE LAST_NAME = 'Adams';\n"
+                 "INSERT INTO Data(LAST_NAME, CITY) VALUES('Young', 'Kennedyville');\n"
+                 "INSERT INTO tolva_keyword(tolva_keyword, rank) VALUES('integrity-check', 1);\n"
+                 "PRAGMA integrity_check;\n");
+    QCOMPARE(changed, QStringLiteral("ok\n"));
+    QueryDef keyword = database->queryDef("TolvaIT");
+    keyword.setParameter(0, "*KENNEDY*");
+    QCOMPARE(walk(*keyword.openRecordset()), QStringList({"baker", "X", "Young"}));
+    auto group = keyword.openRecordset();
+    group->moveNext();
+    QCOMPARE(group->value("ID").toLongLong(), 7);
+    QVERIFY(db::trustedTextIndex(database->connection()).has_value());
 }
 
 void TestDatabase::openRecordsetResolvesNamesAndText() {

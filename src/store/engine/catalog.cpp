@@ -244,6 +244,31 @@ void Catalog::setProperty(const QString& name, const QString& value) {
     s.run();
 }
 
+std::optional<QString> Catalog::property(const QString& name) const {
+    if (!hasTable(kPropertiesTable))
+        return std::nullopt;
+    Statement s =
+        m_conn.prepare(QStringLiteral("SELECT value FROM %1 WHERE name = ?1").arg(kPropertiesTable));
+    s.bindText(1, name);
+    if (!s.step())
+        return std::nullopt;
+    QString value = s.columnText(0);
+    s.reset();
+    return value;
+}
+
+void Catalog::removeProperty(const QString& name) {
+    if (!hasTable(kPropertiesTable))
+        return;
+    Statement s = m_conn.prepare(QStringLiteral("DELETE FROM %1 WHERE name = ?1").arg(kPropertiesTable));
+    s.bindText(1, name);
+    s.run();
+}
+
+std::optional<TextIndex> Catalog::textIndex() const {
+    return trustedTextIndex(m_conn);
+}
+
 bool Catalog::hasTable(const QString& name) const {
     return m_conn
         .scalar(

@@ -2,6 +2,7 @@
 
 #include "store/engine/connection.h"
 #include "store/engine/schema.h"
+#include "store/engine/textindex.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,12 @@ public:
     // Creates the bookkeeping tables; harmless when they exist.
     void createBookkeeping();
     void setProperty(const QString& name, const QString& value);
+    // The value, or nullopt when the file has no such property.
+    std::optional<QString> property(const QString& name) const;
+    void removeProperty(const QString& name);
+
+    // The file's keyword index when it can be trusted (textindex.h).
+    std::optional<TextIndex> textIndex() const;
 
     void appendTableDef(const TableDef& def);
     QStringList tableNames() const;

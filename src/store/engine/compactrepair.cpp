@@ -3,6 +3,7 @@
 #include "store/engine/database.h"
 #include "store/engine/dbfile.h"
 #include "store/engine/tablesalvage.h"
+#include "store/engine/textindex.h"
 #include "store/engine/transaction.h"
 
 #include <QFile>
@@ -29,8 +30,12 @@ std::vector<SchemaEntry> readSchema(Connection& source) {
     std::vector<SchemaEntry> entries;
     Statement s = source.prepare(
         QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid"));
-    while (s.step())
-        entries.push_back({s.columnText(0), s.columnText(1), s.columnText(2)});
+    while (s.step()) {
+        // The keyword index is left out: it is built again from the rows the
+        // repair keeps, never copied from a file that may have damaged it.
+        if (!isTextIndexPart(s.columnText(1)))
+            entries.push_back({s.columnText(0), s.columnText(1), s.columnText(2)});
+    }
     return entries;
 }
 

@@ -258,6 +258,23 @@ std::optional<NocaseRange> nocaseRange(const QString& pattern) {
     return NocaseRange{low, low.chopped(1) + QChar(next)};
 }
 
+std::vector<std::string> JetPattern::asciiRuns() const {
+    std::vector<std::string> runs;
+    std::string run;
+    for (const Element& e : m_elements) {
+        if (e.kind == Element::Kind::Literal && e.ch != 0 && e.ch < 0x80) {
+            run.push_back(static_cast<char>(e.ch));
+            continue;
+        }
+        if (!run.empty())
+            runs.push_back(std::move(run));
+        run.clear();
+    }
+    if (!run.empty())
+        runs.push_back(std::move(run));
+    return runs;
+}
+
 bool JetPattern::matches(std::string_view text) const {
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = m_literal.size();

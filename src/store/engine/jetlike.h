@@ -28,6 +28,14 @@ public:
     // index's order does not).
     const std::string& asciiPrefix() const { return m_asciiPrefix; }
 
+    // The runs of plain ASCII characters that stand next to each other in
+    // the pattern, in lower case, each as long as it goes: every text the
+    // pattern matches holds every run, in some letter case, as one piece
+    // (a character beyond ASCII never matches an ASCII one). A wildcard, a
+    // set, a NUL or a character beyond ASCII ends a run. {"smi", "th"} for
+    // "*smi?th*".
+    std::vector<std::string> asciiRuns() const;
+
 private:
     struct Element;
     struct SetItem;

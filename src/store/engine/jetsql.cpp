@@ -216,6 +216,28 @@ private:
     QSet<QString> m_grouped;
 };
 
+// Gathers the fields of a chain of `field LIKE [param]` joined by OR; false
+// when anything else stands in it.
+bool gatherLikeAnyOf(const Expr& e, Translation::LikeAnyOf& out) {
+    if (e.kind == Expr::Kind::Logic && e.op.compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0) {
+        for (const ExprPtr& arg : e.args)
+            if (!gatherLikeAnyOf(*arg, out))
+                return false;
+        return true;
+    }
+    if (e.kind != Expr::Kind::Like || e.negated || !e.args[0]->isColumn())
+        return false;
+    const Expr& pattern = *e.args[1];
+    if (pattern.kind != Expr::Kind::Name || pattern.source >= 0)
+        return false;
+    if (out.parameter != 0 && out.parameter != pattern.parameter)
+        return false;
+    out.parameter = pattern.parameter;
+    if (!out.columns.contains(e.args[0]->column))
+        out.columns << e.args[0]->column;
+    return true;
+}
+
 } // namespace
 
 Translation translateSelect(const QString& jetSql, const SchemaLookup& schema) {
@@ -365,6 +387,9 @@ Translation translateSelect(const QString& jetSql, const SchemaLookup& schema) {
     if (tr.keyable) {
         tr.baseTable = st.sources[0].table;
         tr.keyExpr = quoteIdentifier(st.sources[0].name) + QStringLiteral(".rowid");
+        Translation::LikeAnyOf likes;
+        if (st.where && gatherLikeAnyOf(*st.where, likes))
+            tr.likeAnyOf = likes;
     }
     return tr;
 }

@@ -49,6 +49,15 @@ struct Translation {
     QString selectSql; // the select list alone, translated
     QString whereSql;  // translated condition, empty when none
     QString orderSql;  // translated ORDER BY list (without the keywords), empty when none
+
+    // Set when the whole condition is one LIKE, or an OR of LIKEs, of
+    // fields of the one table against the same parameter (TolvaIT's shape):
+    // a keyword index over those fields can then narrow the rows to read.
+    struct LikeAnyOf {
+        int parameter = 0;   // 1-based
+        QStringList columns; // real names
+    };
+    std::optional<LikeAnyOf> likeAnyOf;
 };
 
 Translation translateSelect(const QString& jetSql, const SchemaLookup& schema);

@@ -1,6 +1,7 @@
 #include "store/engine/sourceplan.h"
 
 #include "store/engine/jetsql.h"
+#include "store/engine/textindex.h"
 
 namespace tolva::db {
 
@@ -20,6 +21,35 @@ SchemaLookup lookupFor(const Catalog& catalog) {
 
 QString withKey(const QString& order, const QString& key) {
     return order.isEmpty() ? key : order + QStringLiteral(", ") + key;
+}
+
+// A keyword search over fields the file's keyword index covers reads only
+// the rows the index names; the LIKE still decides each of them, and the
+// order is the set's own, so the rows are those of a full scan. The query
+// text is the same as ever: the narrowing is chosen here, once the pattern
+// is known, and skipped when the pattern gives the index nothing to find.
+void narrowByKeywordIndex(SourcePlan& plan, const Catalog& catalog, const Translation& t) {
+    if (!t.likeAnyOf || !plan.keyable)
+        return;
+    const QVariant& pattern = plan.parameters.at(t.likeAnyOf->parameter - 1);
+    if (pattern.typeId() != QMetaType::QString)
+        return;
+    const std::optional<QString> match = textIndexQuery(pattern.toString());
+    if (!match)
+        return;
+    const std::optional<TextIndex> index = catalog.textIndex();
+    if (!index || index->table.compare(plan.table->name, Qt::CaseInsensitive) != 0)
+        return;
+    for (const QString& column : t.likeAnyOf->columns)
+        if (!index->columns.contains(column, Qt::CaseInsensitive))
+            return;
+    plan.parameters << *match;
+    plan.whereSql = textIndexCondition(plan.keyExpr, int(plan.parameters.size())) + QStringLiteral(" AND (") +
+                    plan.whereSql + QLatin1Char(')');
+    // A keyable query has neither grouping nor DISTINCT: this is its whole text.
+    plan.sql = QStringLiteral("SELECT ") + plan.selectSql + QStringLiteral(" FROM ") + plan.fromSql +
+               QStringLiteral(" WHERE ") + plan.whereSql +
+               (t.orderSql.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + t.orderSql);
 }
 
 } // namespace
@@ -118,6 +148,7 @@ SourcePlan planForQuery(const Catalog& catalog, const QString& jetSql, const QVa
         plan.orderSql = withKey(t.orderSql.isEmpty() ? primaryOrderSql(*base) : t.orderSql, t.keyExpr);
         if (t.orderSql.isEmpty() && !t.whereSql.isEmpty())
             plan.matchesFirstOrderSql = withKey(primaryOrderSql(*base, true), t.keyExpr);
+        narrowByKeywordIndex(plan, catalog, t);
     }
     return plan;
 }
