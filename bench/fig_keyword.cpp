@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "mainwin/ui/frmedit.h"
+#include "store/engine/connection.h"
 #include "store/engine/database.h"
 #include "store/engine/textindex.h"
 

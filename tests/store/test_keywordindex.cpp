@@ -249,23 +249,21 @@ private slots:
     void startupBuildsAnIndexThatCannotBeTrusted_data() {
         QTest::addColumn<QString>("damage");
         QTest::newRow("a file from before the index")
-            << "DROP TRIGGER tolva_keyword_insert; "
-               "DROP TRIGGER tolva_keyword_delete; "
-               "DROP TRIGGER tolva_keyword_update; "
-               "DROP VIEW tolva_keyword_text; "
-               "DROP TABLE tolva_keyword; "
+            << "DROP TRIGGER tolva_keyword_insert; DROP TRIGGER tolva_keyword_delete; "
+               "DROP TRIGGER tolva_keyword_unindex; DROP TRIGGER tolva_keyword_reindex; "
+               "DROP VIEW tolva_keyword_text; DROP TABLE tolva_keyword; "
                "DELETE FROM tolva_properties WHERE name = 'text_index';";
-        QTest::newRow("its triggers dropped by a tool") << "DROP TRIGGER tolva_keyword_update;";
+        QTest::newRow("a trigger dropped by a tool") << "DROP TRIGGER tolva_keyword_reindex;";
         QTest::newRow("its table dropped, the triggers left") << "DROP TABLE tolva_keyword;";
         QTest::newRow("a table of FTS5's own gone") << "DROP TABLE tolva_keyword_config;";
         QTest::newRow("no marker: a build that never committed")
             << "DELETE FROM tolva_properties WHERE name = 'text_index';";
-        QTest::newRow("a trigger that no longer follows a field")
+        QTest::newRow("a trigger that no longer follows the fields")
             << "DROP TRIGGER tolva_keyword_insert; CREATE TRIGGER tolva_keyword_insert AFTER INSERT ON Data "
-               "BEGIN INSERT INTO tolva_keyword(rowid, LAST_NAME) VALUES (new.ID, new.LAST_NAME); END;";
+               "BEGIN INSERT INTO tolva_keyword(rowid, t) VALUES (new.ID, new.LAST_NAME); END;";
         QTest::newRow("a view the index reads changed")
-            << "DROP VIEW tolva_keyword_text; CREATE VIEW tolva_keyword_text AS SELECT ID AS row_key, "
-               "FIRST_NAME, LAST_NAME, COMPANY, CITY, STATE, ZIP, PHONE, TITLE, NOTES FROM Data;";
+            << "DROP VIEW tolva_keyword_text; "
+               "CREATE VIEW tolva_keyword_text AS SELECT ID AS row_key, LAST_NAME AS t FROM Data;";
     }
     void startupBuildsAnIndexThatCannotBeTrusted() {
         QFETCH(QString, damage);

@@ -16,12 +16,14 @@ namespace {
 const QString kViewName = kTextIndexName + QStringLiteral("_text");
 const QString kInsertTrigger = kTextIndexName + QStringLiteral("_insert");
 const QString kDeleteTrigger = kTextIndexName + QStringLiteral("_delete");
-const QString kUpdateTrigger = kTextIndexName + QStringLiteral("_update");
+const QString kUnindexTrigger = kTextIndexName + QStringLiteral("_unindex");
+const QString kReindexTrigger = kTextIndexName + QStringLiteral("_reindex");
 // The tables FTS5 keeps for an external-content table without column sizes.
 const QStringList kShadowTables = {kTextIndexName + QStringLiteral("_data"),
                                    kTextIndexName + QStringLiteral("_idx"),
                                    kTextIndexName + QStringLiteral("_config")};
 const QString kViewKey = QStringLiteral("row_key");
+const QString kViewText = QStringLiteral("t");
 
 // The marker's property and the first field of its value; a new layout of
 // the index gets a new version, and files with the old one are rebuilt.
@@ -35,74 +37,69 @@ QString q(const QString& name) {
 }
 
 // The trigram tokenizer stops at a NUL, where the Jet matcher reads on, and
-// SQL has no way to take a NUL out of a text. A field that holds one is
-// indexed as this marker instead, and every query also asks for the marker:
-// such a person is always a candidate, and the LIKE decides.
+// SQL has no way to take a NUL out of a text. A person with a NUL in a
+// searched field is indexed as this marker instead, and every query also
+// asks for the marker: such a person is always a candidate, and the LIKE
+// decides.
 const QString kNulMarker = QStringLiteral("\uFFFD\uFFFD\uFFFD");
 
-QString indexedValue(const QString& row, const QString& column) {
-    const QString ref = row.isEmpty() ? q(column) : row + QLatin1Char('.') + q(column);
-    return QStringLiteral("CASE WHEN instr(") + ref +
-           QStringLiteral(", char(0)) > 0 THEN char(65533, 65533, 65533) ELSE ") + ref +
-           QStringLiteral(" END");
-}
-
-QString indexedValues(const TextIndex& index, const QString& row) {
-    QStringList values;
+// What the index reads of a row: the key, and the searched fields as one
+// text, each after a U+FFFD, which no ASCII run of a pattern holds, so no
+// trigram spans two fields. The schema of the file holds this text once;
+// the triggers read the view.
+QString viewSql(const TextIndex& index) {
+    QStringList fields;
     for (const QString& c : index.columns)
-        values << indexedValue(row, c);
-    return values.join(QStringLiteral(", "));
+        fields << QStringLiteral("ifnull(") + q(c) + QStringLiteral(", '')");
+    const QString joined = QStringLiteral("'\uFFFD' || ") + fields.join(QStringLiteral(" || '\uFFFD' || "));
+    return QStringLiteral("CREATE VIEW ") + q(kViewName) + QStringLiteral(" AS SELECT ") + q(kViewKey) +
+           QStringLiteral(", iif(instr(t, char(0)), '") + kNulMarker + QStringLiteral("', t) AS ") +
+           q(kViewText) + QStringLiteral(" FROM (SELECT ") + q(index.key) + QStringLiteral(" AS ") +
+           q(kViewKey) + QStringLiteral(", ") + joined + QStringLiteral(" AS t FROM ") + q(index.table) +
+           QLatin1Char(')');
 }
 
-QString quotedColumns(const TextIndex& index) {
-    QStringList names;
-    for (const QString& c : index.columns)
-        names << q(c);
-    return names.join(QStringLiteral(", "));
+// The row enters the index from the view once it is in the table, and
+// leaves it while it still is: FTS5 reads what to remove from the view.
+QString indexRow(const QString& key) {
+    return QStringLiteral("INSERT INTO ") + q(kTextIndexName) + QStringLiteral("(rowid, ") + q(kViewText) +
+           QStringLiteral(") SELECT ") + q(kViewKey) + QStringLiteral(", ") + q(kViewText) +
+           QStringLiteral(" FROM ") + q(kViewName) + QStringLiteral(" WHERE ") + q(kViewKey) +
+           QStringLiteral(" = ") + key + QStringLiteral(";");
 }
-
-QString insertRow(const TextIndex& index, const QString& row) {
-    return QStringLiteral("INSERT INTO ") + q(kTextIndexName) + QStringLiteral("(rowid, ") +
-           quotedColumns(index) + QStringLiteral(") VALUES (") + row + QLatin1Char('.') + q(index.key) +
-           QStringLiteral(", ") + indexedValues(index, row) + QStringLiteral(");");
-}
-
-// An external-content index is told what a row held when it goes.
-QString deleteRow(const TextIndex& index, const QString& row) {
-    return QStringLiteral("INSERT INTO ") + q(kTextIndexName) + QLatin1Char('(') + q(kTextIndexName) +
-           QStringLiteral(", rowid, ") + quotedColumns(index) + QStringLiteral(") VALUES ('delete', ") + row +
-           QLatin1Char('.') + q(index.key) + QStringLiteral(", ") + indexedValues(index, row) +
-           QStringLiteral(");");
+QString unindexRow(const QString& key) {
+    return QStringLiteral("DELETE FROM ") + q(kTextIndexName) + QStringLiteral(" WHERE rowid = ") + key +
+           QStringLiteral(";");
 }
 
 // Every part but the tables FTS5 makes itself, by name, with the text
 // SQLite keeps for it in the schema.
 QMap<QString, QString> partsSql(const TextIndex& index) {
     QMap<QString, QString> parts;
-    QStringList viewColumns{q(index.key) + QStringLiteral(" AS ") + q(kViewKey)};
-    for (const QString& c : index.columns)
-        viewColumns << indexedValue(QString(), c) + QStringLiteral(" AS ") + q(c);
-    parts[kViewName] = QStringLiteral("CREATE VIEW ") + q(kViewName) + QStringLiteral(" AS SELECT ") +
-                       viewColumns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + q(index.table);
+    parts[kViewName] = viewSql(index);
     // No positions (detail=none) and no column sizes: the index only has to
     // say which rows hold a trigram, and is a fraction of the size.
     parts[kTextIndexName] = QStringLiteral("CREATE VIRTUAL TABLE ") + q(kTextIndexName) +
-                            QStringLiteral(" USING fts5(") + quotedColumns(index) +
-                            QStringLiteral(", content='") + kViewName + QStringLiteral("', content_rowid='") +
-                            kViewKey + QStringLiteral("', tokenize='trigram', detail='none', columnsize=0)");
-    const QString on = QStringLiteral(" ON ") + q(index.table) + QStringLiteral(" BEGIN ");
-    parts[kInsertTrigger] = QStringLiteral("CREATE TRIGGER ") + q(kInsertTrigger) +
-                            QStringLiteral(" AFTER INSERT") + on + insertRow(index, QStringLiteral("new")) +
-                            QStringLiteral(" END");
-    parts[kDeleteTrigger] = QStringLiteral("CREATE TRIGGER ") + q(kDeleteTrigger) +
-                            QStringLiteral(" AFTER DELETE") + on + deleteRow(index, QStringLiteral("old")) +
-                            QStringLiteral(" END");
-    // A change of the key moves the row, so the key counts as indexed too.
-    parts[kUpdateTrigger] = QStringLiteral("CREATE TRIGGER ") + q(kUpdateTrigger) +
-                            QStringLiteral(" AFTER UPDATE OF ") + q(index.key) + QStringLiteral(", ") +
-                            quotedColumns(index) + on + deleteRow(index, QStringLiteral("old")) +
-                            QLatin1Char(' ') + insertRow(index, QStringLiteral("new")) +
-                            QStringLiteral(" END");
+                            QStringLiteral(" USING fts5(") + q(kViewText) + QStringLiteral(", content='") +
+                            kViewName + QStringLiteral("', content_rowid='") + kViewKey +
+                            QStringLiteral("', tokenize='trigram', detail='none', columnsize=0)");
+    const QString newKey = QStringLiteral("new.") + q(index.key);
+    const QString oldKey = QStringLiteral("old.") + q(index.key);
+    const auto trigger = [&](const QString& name, const QString& when, const QString& body) {
+        return QStringLiteral("CREATE TRIGGER ") + q(name) + QLatin1Char(' ') + when +
+               QStringLiteral(" ON ") + q(index.table) + QStringLiteral(" BEGIN ") + body +
+               QStringLiteral(" END");
+    };
+    // A change of the key moves the row, so the key counts as searched too.
+    QStringList watched{q(index.key)};
+    for (const QString& c : index.columns)
+        watched << q(c);
+    const QString ofWatched = QStringLiteral("UPDATE OF ") + watched.join(QStringLiteral(", "));
+    parts[kInsertTrigger] = trigger(kInsertTrigger, QStringLiteral("AFTER INSERT"), indexRow(newKey));
+    parts[kDeleteTrigger] = trigger(kDeleteTrigger, QStringLiteral("BEFORE DELETE"), unindexRow(oldKey));
+    parts[kUnindexTrigger] =
+        trigger(kUnindexTrigger, QStringLiteral("BEFORE ") + ofWatched, unindexRow(oldKey));
+    parts[kReindexTrigger] = trigger(kReindexTrigger, QStringLiteral("AFTER ") + ofWatched, indexRow(newKey));
     return parts;
 }
 
@@ -148,6 +145,25 @@ void forgetVirtualTable(Connection& conn, const QString& name) {
     forget.run();
     conn.exec(QStringLiteral("PRAGMA schema_version = ") + QString::number(version + 1));
     conn.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+}
+
+// The schema of a people file fills most of a first page of 4 KiB, and the
+// index's parts do not fit beside it. A schema that spills off the first
+// page ends up at the end of the file after a compaction, where a file cut
+// short loses it and with it every person; with pages of 8 KiB it stays
+// whole on the first page. The file is rewritten once, before the build,
+// in one step of its own (a VACUUM is atomic).
+constexpr int kIndexedPageSize = 8192;
+
+void makeRoomOnTheFirstPage(Connection& conn) {
+    if (conn.scalar(QStringLiteral("PRAGMA page_size")).toLongLong() >= kIndexedPageSize)
+        return;
+    if (conn.transactionDepth() > 0)
+        throw Error(Error::Code::Engine,
+                    QStringLiteral("The keyword index cannot be built inside a transaction of a file with "
+                                   "small pages."));
+    conn.exec(QStringLiteral("PRAGMA page_size = ") + QString::number(kIndexedPageSize));
+    conn.exec(QStringLiteral("VACUUM"));
 }
 
 } // namespace
@@ -204,13 +220,15 @@ void buildTextIndex(Connection& conn, const TextIndex& index) {
                     QStringLiteral("The keyword index needs the table's INTEGER PRIMARY KEY, not '%1'.")
                         .arg(index.key));
 
+    makeRoomOnTheFirstPage(conn);
+
     Transaction together(conn, Transaction::Lock::Immediate);
     dropTextIndex(conn);
     const QMap<QString, QString> parts = partsSql(index);
     conn.exec(parts[kViewName]);
     conn.exec(parts[kTextIndexName]);
     conn.exec(QStringLiteral("INSERT INTO %1(%1) VALUES('rebuild')").arg(q(kTextIndexName)));
-    for (const QString& trigger : {kInsertTrigger, kDeleteTrigger, kUpdateTrigger})
+    for (const QString& trigger : {kInsertTrigger, kDeleteTrigger, kUnindexTrigger, kReindexTrigger})
         conn.exec(parts[trigger]);
     // Last, in the same transaction: a file with the marker has every part.
     Catalog catalog(conn);

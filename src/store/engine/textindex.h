@@ -15,7 +15,7 @@ class Connection;
 //
 // It is plain SQLite, so the stock sqlite3 shell opens the file and keeps the
 // index in step: an FTS5 table (trigram tokenizer, no positions) whose
-// content is a view of the table, and three triggers that follow every
+// content is a view of the table, and four triggers that follow every
 // insert, delete and change of the columns. A file holds at most one, and it
 // is trusted only while every one of its parts is as it was built and the
 // marker the build wrote last, in the same transaction, is there.
@@ -32,8 +32,10 @@ inline const QString kTextIndexName = QStringLiteral("tolva_keyword");
 
 // Builds the index in one transaction (a savepoint inside an open one),
 // replacing whatever parts of an index the file has: a build cut short
-// leaves the file as it was. Raises Error when it cannot be built; names
-// holding '"', '|' or ';' are refused.
+// leaves the file as it was. A file with pages under 8 KiB is first
+// rewritten with pages of 8 KiB (outside any transaction only), so that the
+// whole schema stays on the first page. Raises Error when it cannot be
+// built; names holding '"', '|' or ';' are refused.
 void buildTextIndex(Connection& conn, const TextIndex& index);
 
 // Removes every part of an index, trusted or not; harmless when there is none.
