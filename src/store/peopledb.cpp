@@ -181,7 +181,7 @@ bool DatabaseCheck::FileOK(const QString& F) {
         m_db.reset();
         return failed(e);
     }
-    const bool ok = testF(QStringLiteral("Data")) && checkPeopleTable() && checkBookkeeping();
+    const bool ok = testF(QStringLiteral("Data")) && checkPeopleTable() && checkSchema();
     if (ok)
         m_verdict = FileVerdict::Usable;
     closeConnection();
@@ -213,11 +213,11 @@ bool DatabaseCheck::testF(const QString& tbl) {
     }
 }
 
-bool DatabaseCheck::checkBookkeeping() {
-    // The stored queries and the field list live in these tables; a file
-    // whose definitions of them were damaged reads now and fails later.
+bool DatabaseCheck::checkSchema() {
+    // A file whose definitions were damaged can read well now and fail at
+    // the first write or stored query.
     try {
-        m_problem = m_db->bookkeepingProblem();
+        m_problem = m_db->schemaProblem();
     } catch (const Error& e) {
         return failed(e);
     }

@@ -267,6 +267,7 @@ private slots:
         QTest::newRow("the stored queries' sql column renamed")
             << "queries column renamed" << false << damaged;
         QTest::newRow("a bookkeeping collation name changed") << "bookkeeping collation" << false << damaged;
+        QTest::newRow("a CHECK of table Data damaged") << "bookkeeping check" << false << damaged;
     }
     void fileOkJudgesTheFile() {
         QFETCH(QString, kind);
@@ -297,6 +298,9 @@ private slots:
         if (kind == "bookkeeping collation")
             shell("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'NOCASE', "
                   "'NOCASF') WHERE name = 'tolva_fields';");
+        if (kind == "bookkeeping check")
+            shell("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+                  "'CHECK(length(\"FIRST_NAME\")', 'CHECK(l*ngth(\"FIRST_NAME\")') WHERE name = 'Data';");
         if (kind == "garbage")
             writeFile(path, garbage());
         if (kind == "empty")

@@ -222,7 +222,7 @@ void Catalog::createBookkeeping() {
         m_conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, t.body));
 }
 
-QString Catalog::bookkeepingProblem() const {
+QString Catalog::schemaProblem() const {
     // Every file of ours was made with exactly these definitions, so any other
     // text is damage: a renamed column or a changed collation name that SQLite
     // only reports once a statement uses it.
@@ -232,6 +232,34 @@ QString Catalog::bookkeepingProblem() const {
             {t.name});
         if (sql.isValid() && sql.toString() != bookkeepingDdl(t.name))
             return QStringLiteral("the table %1 is defined as \"%2\"").arg(t.name, sql.toString());
+    }
+    // A read-only connection passes over a CHECK it cannot resolve; writing
+    // would then fail on every row. Building the whole schema again in an
+    // empty database resolves each definition as a write would.
+    struct Entry {
+        QString name;
+        QString sql;
+    };
+    std::vector<Entry> entries;
+    Statement read = m_conn.prepare(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL AND lower(substr(name, 1, "
+                       "7)) <> 'sqlite_' "
+                       "ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END, rowid"));
+    while (read.step())
+        entries.push_back({read.columnText(0), read.columnText(1)});
+    Connection scratch(QStringLiteral(":memory:"), Connection::Mode::Create);
+    for (const Entry& e : entries) {
+        // A virtual table makes its own tables, which the file lists too.
+        if (scratch
+                .scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"),
+                        {e.name})
+                .isValid())
+            continue;
+        try {
+            scratch.exec(e.sql);
+        } catch (const Error& error) {
+            return QStringLiteral("the definition of %1 cannot be built: %2").arg(e.name, error.message());
+        }
     }
     return QString();
 }

@@ -50,8 +50,9 @@ public:
     static QString bookkeepingDdl(const QString& name);
     static QStringList bookkeepingColumns(const QString& name);
     // Empty when every bookkeeping table the file has is defined exactly as
-    // createBookkeeping() defines it; otherwise what differs, in words.
-    QString bookkeepingProblem() const;
+    // createBookkeeping() defines it and every definition the file keeps can
+    // be built again as written; otherwise what is wrong, in words.
+    QString schemaProblem() const;
 
 private:
     bool hasTable(const QString& name) const;

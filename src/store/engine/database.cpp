@@ -178,8 +178,8 @@ quint64 Database::changeStamp() {
     return (version << 32) ^ own;
 }
 
-QString Database::bookkeepingProblem() const {
-    return Catalog(*m_conn).bookkeepingProblem();
+QString Database::schemaProblem() const {
+    return Catalog(*m_conn).schemaProblem();
 }
 
 Connection& Database::connection() {
