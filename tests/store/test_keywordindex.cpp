@@ -170,6 +170,31 @@ private slots:
         QCOMPARE(narrowed(path, pattern), throughIndex);
     }
 
+    // The index names the people who may hold the word, not everyone: an
+    // empty field, a Null or a NUL elsewhere makes nobody a candidate for a
+    // word they lack.
+    void indexNamesOnlyLikelyPeople_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<int>("candidates");
+        QTest::newRow("a word nobody has: only the person with a NUL") << "*ZQXW*" << 1;
+        QTest::newRow("a word three people have, one of them after a NUL") << "*KENNEDY*" << 3;
+    }
+    void indexNamesOnlyLikelyPeople() {
+        QFETCH(QString, pattern);
+        QFETCH(int, candidates);
+        TempFolder folder;
+        const QString path = folder.file("roster.mdb");
+        makePeopleDatabase(path, keywordPeople());
+        auto database = db::Database::open(path, false, true);
+        const std::optional<QString> query = db::textIndexQuery(pattern);
+        QVERIFY(query.has_value());
+        QCOMPARE(database->connection()
+                     .scalar(QStringLiteral("SELECT count(*) FROM tolva_keyword WHERE tolva_keyword MATCH ?1"),
+                             {*query})
+                     .toInt(),
+                 candidates);
+    }
+
     // A pattern the engine refuses is refused with the index as without it.
     void malformedPatternIsStillRefused() {
         TempFolder folder;

@@ -244,12 +244,14 @@ QString Catalog::schemaProblem() const {
     Statement read = m_conn.prepare(
         QStringLiteral("SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL AND lower(substr(name, 1, "
                        "7)) <> 'sqlite_' "
-                       "ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END, rowid"));
+                       "ORDER BY CASE WHEN type = 'table' AND rootpage = 0 THEN 0 WHEN type = 'table' THEN 1 "
+                       "WHEN type = 'index' THEN 2 ELSE 3 END, rowid"));
     while (read.step())
         entries.push_back({read.columnText(0), read.columnText(1)});
     Connection scratch(QStringLiteral(":memory:"), Connection::Mode::Create);
     for (const Entry& e : entries) {
-        // A virtual table makes its own tables, which the file lists too.
+        // A virtual table makes its own tables, which the file lists too,
+        // before it after a compaction: virtual tables are built first.
         if (scratch
                 .scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"),
                         {e.name})

@@ -38,10 +38,11 @@ QString q(const QString& name) {
 
 // The trigram tokenizer stops at a NUL, where the Jet matcher reads on, and
 // SQL has no way to take a NUL out of a text. A person with a NUL in a
-// searched field is indexed as this marker instead, and every query also
-// asks for the marker: such a person is always a candidate, and the LIKE
-// decides.
-const QString kNulMarker = QStringLiteral("\uFFFD\uFFFD\uFFFD");
+// searched field is indexed as this marker instead (three symbols for NUL,
+// U+2400), and every query also asks for the marker: such a person is
+// always a candidate, and the LIKE decides. It differs from the separator
+// below, which empty fields repeat.
+const QString kNulMarker = QStringLiteral("\u2400\u2400\u2400");
 
 // What the index reads of a row: the key, and the searched fields as one
 // text, each after a U+FFFD, which no ASCII run of a pattern holds, so no
