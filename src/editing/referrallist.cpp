@@ -1,12 +1,12 @@
 #include "editing/referrallist.h"
 
 #include "base/error.h"
+#include "store/nameorderindex.h"
 #include "store/peopledb.h"
+#include "store/storelog.h"
 
 namespace tolva {
 namespace {
-
-constexpr int kCacheLimit = 4096;
 
 bool isNull(const QVariant& v) {
     return !v.isValid() || v.isNull();
@@ -22,8 +22,8 @@ QString sortKey(const QString& text) {
     return key;
 }
 
-// Rows with the same two names stand in no order of their companies: the
-// search looks through this many of them for the company typed.
+// Rows with the same two names run in the order of their companies; the
+// search looks through at most this many of them for the company typed.
 constexpr int kSameNamesScanned = 512;
 
 } // namespace
@@ -36,11 +36,9 @@ QString referNameByIdSql() {
     return sql + QStringLiteral(" WHERE Data.ID = [ReferredId];");
 }
 
-QString referWithSortKeysSql() {
-    QString sql = people::kReferSql;
-    const int from = sql.indexOf(QLatin1String(" From Data"), 0, Qt::CaseInsensitive);
-    sql.insert(from, QStringLiteral(", Data.LAST_NAME, Data.FIRST_NAME"));
-    return sql;
+QString referName(const db::OrderedWindow::Row& row) {
+    return row.keys.value(0) + QLatin1String(", ") + row.keys.value(1) + QLatin1String("  ") +
+           row.keys.value(2);
 }
 
 ReferralList::ReferralList(QObject* parent) : QAbstractListModel(parent) {}
@@ -51,7 +49,6 @@ void ReferralList::setDatabase(db::Database* database) {
     beginResetModel();
     m_rows.reset();
     m_byId.reset();
-    m_cache.clear();
     m_count = 0;
     m_stamp.reset();
     m_db = database;
@@ -66,11 +63,11 @@ void ReferralList::reloadIfChanged() {
     if (!isStale())
         return;
     const quint64 stamp = m_db->changeStamp();
-    auto rows = m_db->temporaryQueryDef(referWithSortKeysSql()).openRecordset(db::RecordsetType::Dynaset);
+    auto rows = std::make_unique<db::OrderedWindow>(*m_db, QStringLiteral("Data"), people::kNameOrderColumns);
+    rows->refresh();
     beginResetModel();
     m_rows = std::move(rows);
-    m_cache.clear();
-    m_count = m_rows->recordCount();
+    m_count = m_rows->size();
     m_stamp = stamp;
     endResetModel();
 }
@@ -79,73 +76,61 @@ int ReferralList::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_count;
 }
 
-const ReferralList::Row& ReferralList::rowAt(int row) const {
-    if (auto it = m_cache.constFind(row); it != m_cache.constEnd())
-        return it.value();
-    if (m_cache.size() >= kCacheLimit)
-        m_cache.clear();
-    Row r;
+const db::OrderedWindow::Row* ReferralList::rowAt(int row) const {
+    if (!m_rows || row < 0 || row >= m_count)
+        return nullptr;
     try {
-        m_rows->setAbsolutePosition(row);
-        r.id = m_rows->value(0).toLongLong();
-        r.name = m_rows->value(1).toString();
-        r.lastKey = sortKey(m_rows->value(2).toString());
-        r.firstKey = sortKey(m_rows->value(3).toString());
-    } catch (const Error&) {
-        // A person removed since the list was read shows as an empty row.
+        return m_rows->rowAt(row);
+    } catch (const Error& e) {
+        // The view asks while it paints, where nothing can be reported: the
+        // row shows empty, as one removed since the list was counted does.
+        qCWarning(lcStore) << "referral list: row" << row << "cannot be read:" << e.message();
+        return nullptr;
     }
-    return *m_cache.insert(row, r);
 }
 
 QVariant ReferralList::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_count)
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != IdRole))
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return rowAt(index.row()).name;
+    const db::OrderedWindow::Row* r = rowAt(index.row());
+    if (!r)
+        return role == IdRole ? QVariant() : QVariant(QString());
     if (role == IdRole)
-        return rowAt(index.row()).id;
-    return {};
+        return r->id;
+    return referName(*r);
 }
 
 qint64 ReferralList::idAt(int row) const {
-    return row >= 0 && row < m_count ? rowAt(row).id : 0;
+    const db::OrderedWindow::Row* r = rowAt(row);
+    return r ? r->id : 0;
 }
 
 QString ReferralList::nameAt(int row) const {
-    return row >= 0 && row < m_count ? rowAt(row).name : QString();
+    const db::OrderedWindow::Row* r = rowAt(row);
+    return r ? referName(*r) : QString();
 }
 
 int ReferralList::rowOfId(qint64 id) const {
     if (!m_rows || m_count == 0)
         return -1;
-    m_rows->findFirst(QStringLiteral("[ID] = ") + QString::number(id));
-    return m_rows->noMatch() ? -1 : m_rows->absolutePosition();
+    const int row = m_rows->positionOfId(id);
+    return row < m_count ? row : -1;
 }
 
 int ReferralList::lowerBound(const QString& last, const QString& first) const {
-    int lo = 0;
-    int hi = m_count;
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const Row& r = rowAt(mid);
-        const int byLast = r.lastKey.compare(last);
-        if (byLast < 0 || (byLast == 0 && r.firstKey.compare(first) < 0))
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return m_rows->rowsBefore({last, first.isEmpty() ? QVariant() : QVariant(first)});
 }
 
 int ReferralList::rowStartingWith(const QString& prefix) const {
-    if (prefix.isEmpty() || m_count == 0)
+    if (prefix.isEmpty() || !m_rows || m_count == 0)
         return -1;
     const QString wanted = sortKey(prefix);
     const int comma = wanted.indexOf(QLatin1Char(','));
     if (comma < 0) {
         // Only the last name was typed, or the start of it.
         const int row = lowerBound(wanted, QString());
-        return row < m_count && rowAt(row).lastKey.startsWith(wanted) ? row : -1;
+        const db::OrderedWindow::Row* r = rowAt(row);
+        return r && sortKey(r->keys.value(0)).startsWith(wanted) ? row : -1;
     }
     // "Last, First  Company": the last name in full, then what follows.
     const QString last = wanted.left(comma);
@@ -161,13 +146,17 @@ int ReferralList::rowStartingWith(const QString& prefix) const {
         first.chop(1);
     const int start = lowerBound(last, first);
     for (int row = start; row < m_count && row < start + kSameNamesScanned; ++row) {
-        const Row& r = rowAt(row);
-        if (r.lastKey != last || !r.firstKey.startsWith(first))
+        const db::OrderedWindow::Row* r = rowAt(row);
+        if (!r)
             break;
-        if (sortKey(r.name).startsWith(wanted))
+        const QString lastKey = sortKey(r->keys.value(0));
+        const QString firstKey = sortKey(r->keys.value(1));
+        if (lastKey != last || !firstKey.startsWith(first))
+            break;
+        if (sortKey(referName(*r)).startsWith(wanted))
             return row;
         // Past the first name only people of that same first name can match.
-        if (company >= 0 && r.firstKey != first)
+        if (company >= 0 && firstKey != first)
             break;
     }
     return -1;

@@ -5,6 +5,7 @@
 #include "store/dbfiles.h"
 #include "store/engine/connection.h"
 #include "store/filestate.h"
+#include "store/nameorderindex.h"
 #include "store/settings.h"
 #include "store/storelog.h"
 #include "store/usermessages.h"
@@ -153,6 +154,7 @@ bool CreateFile(const QString& fn, const std::function<void(int)>& refBar, Start
         progress(35);
         database->createQueryDef(QStringLiteral("REFER"), people::kReferSql);
         database->createQueryDef(QStringLiteral("TolvaIT"), people::kTolvaItSql);
+        people::addNameOrderIndex(*database);
         database->close();
     } catch (const Error&) {
         // A half-built file would pass the check at the next start and then

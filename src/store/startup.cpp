@@ -4,6 +4,7 @@
 #include "base/prompter.h"
 #include "store/backupstreak.h"
 #include "store/peopledb.h"
+#include "store/nameorderindex.h"
 #include "store/storelog.h"
 #include "store/usermessages.h"
 
@@ -55,6 +56,7 @@ std::optional<Settings> StartupSequence::run() {
             // The people are sound; only the keyword searches will report it.
             qCWarning(lcStore) << "stored queries cannot be written again:" << e.message();
         }
+        people::ensureNameOrderIndex(paths.database);
     }
     refBar(40);
 

@@ -1,0 +1,141 @@
+#include "store/engine/orderedwindow.h"
+
+#include "store/engine/catalog.h"
+#include "store/engine/connection.h"
+#include "store/engine/database.h"
+
+#include <algorithm>
+
+namespace tolva::db {
+
+namespace {
+
+constexpr int kPageRows = 256;
+// Pages kept: enough for a long scroll back and forth, a few hundred
+// kilobytes however long the list.
+constexpr std::size_t kPagesKept = 64;
+
+bool isNull(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
+
+} // namespace
+
+OrderedWindow::OrderedWindow(Database& database, QString table, QStringList orderColumns)
+    : m_db(database), m_table(quoteName(table)) {
+    for (const QString& c : orderColumns)
+        m_columns << quoteName(c);
+}
+
+void OrderedWindow::refresh() {
+    m_pages.clear();
+    m_size = int(m_db.connection().scalar(QStringLiteral("SELECT count(*) FROM ") + m_table).toLongLong());
+}
+
+QString OrderedWindow::selectSql(bool descending) const {
+    QStringList order = m_columns;
+    order << QStringLiteral("rowid");
+    if (descending)
+        for (QString& term : order)
+            term += QStringLiteral(" DESC");
+    return QStringLiteral("SELECT rowid, ") + m_columns.join(QLatin1String(", ")) + QStringLiteral(" FROM ") +
+           m_table + QStringLiteral(" ORDER BY ") + order.join(QLatin1String(", ")) +
+           QStringLiteral(" LIMIT ?1 OFFSET ?2");
+}
+
+OrderedWindow::Page OrderedWindow::readPage(int first, int count) const {
+    // SQLite reaches an offset by stepping over the rows before it, so a page
+    // past the middle is read backwards from the end.
+    const int fromEnd = m_size - first - count;
+    const bool backwards = fromEnd < first;
+    Statement s = m_db.connection().prepare(selectSql(backwards));
+    s.bindInt64(1, count);
+    s.bindInt64(2, backwards ? std::max(fromEnd, 0) : first);
+    Page rows;
+    rows.reserve(std::size_t(count));
+    while (s.step()) {
+        Row r;
+        r.id = s.columnInt64(0);
+        for (int c = 0; c < m_columns.size(); ++c)
+            r.keys << (s.columnIsNull(c + 1) ? QString() : s.columnText(c + 1));
+        rows.push_back(std::move(r));
+    }
+    if (backwards)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+const OrderedWindow::Page& OrderedWindow::page(int number) {
+    if (auto it = m_pages.find(number); it != m_pages.end())
+        return it->second;
+    if (m_pages.size() >= kPagesKept) {
+        // The page farthest from the one wanted goes first.
+        const auto far =
+            std::max_element(m_pages.begin(), m_pages.end(), [number](const auto& a, const auto& b) {
+                return std::abs(a.first - number) < std::abs(b.first - number);
+            });
+        m_pages.erase(far);
+    }
+    const int first = number * kPageRows;
+    return m_pages.emplace(number, readPage(first, std::min(kPageRows, m_size - first))).first->second;
+}
+
+const OrderedWindow::Row* OrderedWindow::rowAt(int position) {
+    if (position < 0 || position >= m_size)
+        return nullptr;
+    const Page& p = page(position / kPageRows);
+    const std::size_t at = std::size_t(position % kPageRows);
+    return at < p.size() ? &p[at] : nullptr;
+}
+
+int OrderedWindow::rowsBefore(const QVariantList& keys, std::optional<qint64> id) const {
+    // Rows before a key: those below it in the first column, then those equal
+    // in the first and below it in the second, and so on. Every term is a
+    // range of the index; Null is below every text, and nothing is below Null.
+    const int n = std::min(int(keys.size()), int(m_columns.size()));
+    QStringList terms;
+    QString equal;
+    const auto count = [&](const QString& condition) {
+        terms << QStringLiteral("(SELECT count(*) FROM ") + m_table + QStringLiteral(" WHERE ") + equal +
+                     condition + QLatin1Char(')');
+    };
+    for (int i = 0; i < n; ++i) {
+        const QString& col = m_columns[i];
+        const QString param = QLatin1Char('?') + QString::number(i + 1);
+        if (!isNull(keys[i])) {
+            count(col + QStringLiteral(" IS NULL"));
+            count(col + QStringLiteral(" < ") + param);
+        }
+        equal += col + (isNull(keys[i]) ? QStringLiteral(" IS NULL") : QStringLiteral(" = ") + param) +
+                 QStringLiteral(" AND ");
+    }
+    if (id)
+        count(QStringLiteral("rowid < ?") + QString::number(n + 1));
+    if (terms.isEmpty())
+        return 0;
+    Statement s = m_db.connection().prepare(QStringLiteral("SELECT ") + terms.join(QLatin1String(" + ")));
+    for (int i = 0; i < n; ++i)
+        if (!isNull(keys[i]))
+            s.bind(i + 1, keys[i]);
+    if (id)
+        s.bindInt64(n + 1, *id);
+    const int before = s.step() ? int(s.columnInt64(0)) : 0;
+    s.reset();
+    return before;
+}
+
+int OrderedWindow::positionOfId(qint64 id) const {
+    Statement s =
+        m_db.connection().prepare(QStringLiteral("SELECT ") + m_columns.join(QLatin1String(", ")) +
+                                  QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE rowid = ?1"));
+    s.bindInt64(1, id);
+    if (!s.step())
+        return -1;
+    QVariantList keys;
+    for (int c = 0; c < m_columns.size(); ++c)
+        keys << s.column(c);
+    s.reset();
+    return rowsBefore(keys, id);
+}
+
+} // namespace tolva::db

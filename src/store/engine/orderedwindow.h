@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tolva::db {
+
+class Database;
+
+// The rows of one table in the order of some of its columns and then the
+// rowid, which makes the order total, read a page at a time as they are
+// asked for. With an index on those columns (in that order) a page costs a
+// seek, whatever the size of the table: the list of a million people is
+// never read whole. Nothing is cached across refresh(): what it shows is the
+// file as it was when refresh() last ran. Columns sort as they are declared
+// (NOCASE for the people's text fields), Null first.
+class OrderedWindow {
+public:
+    struct Row {
+        qint64 id = 0;    // the rowid
+        QStringList keys; // the order columns' values as text; Null gives a null QString
+    };
+
+    // database is not owned and must outlive the window (or refresh() must
+    // not be called after it closed).
+    OrderedWindow(Database& database, QString table, QStringList orderColumns);
+
+    // Counts the rows and forgets every page read.
+    void refresh();
+    int size() const { return m_size; }
+
+    // The row at a 0-based position, or nullptr when there is none (the
+    // table shrank since refresh()). The pointer lives until the next call.
+    const Row* rowAt(int position);
+
+    // How many rows stand before a key made of the first keys.size() order
+    // columns (then the rowid when id is given): the position the key would
+    // take in the order. A null QVariant in keys is Null, which sorts first.
+    int rowsBefore(const QVariantList& keys, std::optional<qint64> id = std::nullopt) const;
+    // The position of the row with this rowid, or -1.
+    int positionOfId(qint64 id) const;
+
+private:
+    using Page = std::vector<Row>;
+    const Page& page(int number);
+    Page readPage(int first, int count) const;
+    QString selectSql(bool descending) const;
+
+    Database& m_db;
+    QString m_table;       // quoted
+    QStringList m_columns; // quoted
+    int m_size = 0;
+    std::map<int, Page> m_pages;
+};
+
+} // namespace tolva::db
