@@ -1,7 +1,6 @@
 #include "editing/referrallist.h"
 
 #include "base/error.h"
-#include "store/nameorderindex.h"
 #include "store/peopledb.h"
 #include "store/storelog.h"
 
@@ -12,20 +11,6 @@ bool isNull(const QVariant& v) {
     return !v.isValid() || v.isNull();
 }
 
-// A name as the engine's NOCASE order sees it: A to Z folded to a to z,
-// everything else as it is; Null sorts first, as the empty text does.
-QString sortKey(const QString& text) {
-    QString key = text;
-    for (QChar& c : key)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return key;
-}
-
-// Rows with the same two names run in the order of their companies; the
-// search looks through at most this many of them for the company typed.
-constexpr int kSameNamesScanned = 512;
-
 } // namespace
 
 QString referNameByIdSql() {
@@ -34,11 +19,6 @@ QString referNameByIdSql() {
     if (order >= 0)
         sql.truncate(order);
     return sql + QStringLiteral(" WHERE Data.ID = [ReferredId];");
-}
-
-QString referName(const db::OrderedWindow::Row& row) {
-    return row.keys.value(0) + QLatin1String(", ") + row.keys.value(1) + QLatin1String("  ") +
-           row.keys.value(2);
 }
 
 ReferralList::ReferralList(QObject* parent) : QAbstractListModel(parent) {}
@@ -63,7 +43,8 @@ void ReferralList::reloadIfChanged() {
     if (!isStale())
         return;
     const quint64 stamp = m_db->changeStamp();
-    auto rows = std::make_unique<db::OrderedWindow>(*m_db, QStringLiteral("Data"), people::kNameOrderColumns);
+    // REFER's Name: last name, ", ", first name, two blanks, company.
+    auto rows = std::make_unique<people::NameOrderList>(*m_db, QStringLiteral(", "), QStringLiteral("  "));
     rows->refresh();
     beginResetModel();
     m_rows = std::move(rows);
@@ -97,7 +78,7 @@ QVariant ReferralList::data(const QModelIndex& index, int role) const {
         return role == IdRole ? QVariant() : QVariant(QString());
     if (role == IdRole)
         return r->id;
-    return referName(*r);
+    return m_rows->textOf(*r);
 }
 
 qint64 ReferralList::idAt(int row) const {
@@ -107,59 +88,18 @@ qint64 ReferralList::idAt(int row) const {
 
 QString ReferralList::nameAt(int row) const {
     const db::OrderedWindow::Row* r = rowAt(row);
-    return r ? referName(*r) : QString();
+    return r ? m_rows->textOf(*r) : QString();
 }
 
 int ReferralList::rowOfId(qint64 id) const {
     if (!m_rows || m_count == 0)
         return -1;
-    const int row = m_rows->positionOfId(id);
+    const int row = m_rows->rowOfId(id);
     return row < m_count ? row : -1;
 }
 
-int ReferralList::lowerBound(const QString& last, const QString& first) const {
-    return m_rows->rowsBefore({last, first.isEmpty() ? QVariant() : QVariant(first)});
-}
-
 int ReferralList::rowStartingWith(const QString& prefix) const {
-    if (prefix.isEmpty() || !m_rows || m_count == 0)
-        return -1;
-    const QString wanted = sortKey(prefix);
-    const int comma = wanted.indexOf(QLatin1Char(','));
-    if (comma < 0) {
-        // Only the last name was typed, or the start of it.
-        const int row = lowerBound(wanted, QString());
-        const db::OrderedWindow::Row* r = rowAt(row);
-        return r && sortKey(r->keys.value(0)).startsWith(wanted) ? row : -1;
-    }
-    // "Last, First  Company": the last name in full, then what follows.
-    const QString last = wanted.left(comma);
-    QString first = wanted.mid(comma + 1);
-    if (first.startsWith(QLatin1Char(' ')))
-        first.remove(0, 1);
-    const int company = first.indexOf(QStringLiteral("  "));
-    if (company >= 0)
-        first.truncate(company);
-    // A blank after the first name may be the start of the gap before the
-    // company as well as a blank inside the first name.
-    while (first.endsWith(QLatin1Char(' ')))
-        first.chop(1);
-    const int start = lowerBound(last, first);
-    for (int row = start; row < m_count && row < start + kSameNamesScanned; ++row) {
-        const db::OrderedWindow::Row* r = rowAt(row);
-        if (!r)
-            break;
-        const QString lastKey = sortKey(r->keys.value(0));
-        const QString firstKey = sortKey(r->keys.value(1));
-        if (lastKey != last || !firstKey.startsWith(first))
-            break;
-        if (sortKey(referName(*r)).startsWith(wanted))
-            return row;
-        // Past the first name only people of that same first name can match.
-        if (company >= 0 && firstKey != first)
-            break;
-    }
-    return -1;
+    return m_rows && m_count > 0 ? m_rows->rowStartingWith(prefix) : -1;
 }
 
 QString ReferralList::nameOfId(const QVariant& id) const {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/engine/database.h"
-#include "store/engine/orderedwindow.h"
+#include "store/nameorderlist.h"
 
 #include <QAbstractListModel>
 #include <memory>
@@ -34,15 +34,10 @@ public:
 
     qint64 idAt(int row) const;
     QString nameAt(int row) const;
-    // The first row whose ID is id, or -1.
+    // The row of the person with this ID, or -1; counted through the index.
     int rowOfId(qint64 id) const;
     // The first row whose Name begins with prefix (letter case of A to Z
-    // ignored, as the list's order ignores it), or -1. The list runs in
-    // last-name then first-name order, not in the order of its texts ("Lee,
-    // Amy" comes before "Lee Kim, Jo"), so the search halves its way along
-    // those two names: the text before the first comma of prefix is the last
-    // name, the rest the first name and then the company. It reads a few
-    // dozen rows and counts by the index even in a list of a million.
+    // ignored), or -1: see NameOrderList::rowStartingWith.
     int rowStartingWith(const QString& prefix) const;
 
     // The Name REFER gives the person with this ID, read by key; empty for
@@ -52,20 +47,13 @@ public:
 private:
     // The row at a position; nullptr past the end of the file as it is now.
     const db::OrderedWindow::Row* rowAt(int row) const;
-    // The first row whose (last, first) names are not below (last, first);
-    // an empty first name stands for the lowest, Null.
-    int lowerBound(const QString& last, const QString& first) const;
 
     db::Database* m_db = nullptr;
-    std::unique_ptr<db::OrderedWindow> m_rows;
+    std::unique_ptr<people::NameOrderList> m_rows;
     int m_count = 0;
     std::optional<quint64> m_stamp;
     mutable std::optional<db::QueryDef> m_byId;
 };
-
-// The Name REFER gives a row of the list: last name, ", ", first name, two
-// blanks, company; Null joins as empty.
-QString referName(const db::OrderedWindow::Row& row);
 
 // REFER's text with its ordering replaced by a condition on the ID, so the
 // name of one person comes out exactly as the list shows it.
