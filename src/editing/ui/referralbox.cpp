@@ -1,11 +1,11 @@
 #include "editing/ui/referralbox.h"
 
+#include "base/ui/typeaheadlistview.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
 
 namespace tolva {
 namespace {
@@ -19,33 +19,6 @@ bool sameReferral(const QVariant& a, const QVariant& b) {
         return isNull(a) == isNull(b);
     return a.toLongLong() == b.toLongLong();
 }
-
-// The drop-down list. Typing in it goes to the first name that begins with
-// what was typed; the list view's own search would read every row on its
-// way, which a list of a million people cannot afford.
-class ReferralListView final : public QListView {
-public:
-    ReferralListView(ReferralList& list, QWidget* parent) : QListView(parent), m_list(list) {
-        setUniformItemSizes(true);
-    }
-
-    void keyboardSearch(const QString& search) override {
-        if (!m_typing.isValid() || m_typing.elapsed() > QApplication::keyboardInputInterval())
-            m_typed.clear();
-        m_typing.start();
-        m_typed += search;
-        const int row = m_list.rowStartingWith(m_typed);
-        if (row >= 0) {
-            setCurrentIndex(m_list.index(row));
-            scrollTo(currentIndex(), QAbstractItemView::PositionAtTop);
-        }
-    }
-
-private:
-    ReferralList& m_list;
-    QString m_typed;
-    QElapsedTimer m_typing;
-};
 
 } // namespace
 
@@ -62,7 +35,10 @@ ReferralBox::ReferralBox(QWidget* parent) : QComboBox(parent) {
     // Sizing to the contents would read every row of the list.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setModel(&m_list);
-    setView(new ReferralListView(m_list, this));
+    // Typing in the drop-down goes to the first name that begins with what
+    // was typed; the list view's own search would read every row on its way.
+    setView(new TypeAheadListView([this](const QString& typed) { return m_list.rowStartingWith(typed); },
+                                  QAbstractItemView::PositionAtTop, this));
     connect(this, qOverload<int>(&QComboBox::activated), this, &ReferralBox::pickRow);
 }
 
