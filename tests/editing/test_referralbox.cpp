@@ -286,6 +286,62 @@ private slots:
         box->hidePopup();
     }
 
+    // A list of several pages opens on the person linked, far down, in
+    // view; End and Home reach both ends of it.
+    void aLongListOpensOnTheLinkAndReachesBothEnds() {
+        MainWindowRig s;
+        QList<tolva::test::Person> many;
+        for (int i = 0; i < 700; ++i)
+            many << tolva::test::person(QString("Person %1").arg(i, 4, 10, QChar('0')));
+        const QList<qlonglong> ids = s.people.addAll(many);
+        s.people.add({{"LAST_NAME", "Aaron"}, {"REFERRED", ids[520]}});
+        QVERIFY(s.open());
+        QCOMPARE(s.w().DBCombo1()->currentText(), QString("Person 0520,   "));
+        ReferralBox* box = s.w().DBCombo1();
+        box->showPopup();
+        QAbstractItemView* view = box->view();
+        QCOMPARE(box->list().rowCount(), 701);
+        QCOMPARE(view->currentIndex().row(), 521);
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(box->list().nameAt(view->currentIndex().row()), QString("Person 0699,   "));
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(box->list().nameAt(view->currentIndex().row()), QString("Aaron,   "));
+        box->hidePopup();
+        QCOMPARE(box->currentText(), QString("Person 0520,   "));
+    }
+
+    // Renamed and removed people, in a list of several pages, as the list
+    // shows them the next time it opens.
+    void changesAreSeenTheNextTimeTheListOpens() {
+        MainWindowRig s;
+        QList<tolva::test::Person> many;
+        for (int i = 0; i < 600; ++i)
+            many << tolva::test::person(QString("Person %1").arg(i, 4, 10, QChar('0')));
+        const QList<qlonglong> ids = s.people.addAll(many);
+        QVERIFY(s.open());
+        ReferralBox* box = s.w().DBCombo1();
+        box->showPopup();
+        box->hidePopup();
+        QCOMPARE(box->list().nameAt(599), QString("Person 0599,   "));
+        renameBehindTheWindow(s.people.databasePath(), ids[599], "Abbott");
+        {
+            auto database = db::Database::open(s.people.databasePath());
+            auto rs = database->openRecordset("Data", db::RecordsetType::Dynaset);
+            rs->findFirst("[ID] = " + QString::number(ids[300]));
+            rs->deleteRow();
+        }
+        box->showPopup();
+        box->hidePopup();
+        QCOMPARE(box->list().rowCount(), 599);
+        QCOMPARE(box->list().nameAt(0), QString("Abbott,   "));
+        QCOMPARE(box->list().idAt(0), ids[599]);
+        QCOMPARE(box->list().rowOfId(ids[300]), -1);
+        QCOMPARE(box->list().nameAt(300), QString("Person 0299,   "));
+        QCOMPARE(box->list().nameAt(598), QString("Person 0598,   "));
+    }
+
     void theBoxTextSurvivesOpeningTheList() {
         MainWindowRig s;
         const qlonglong adams = s.people.add("Adams", "Ann");
