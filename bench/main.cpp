@@ -29,6 +29,8 @@ constexpr KnownFigure kFigures[] = {
     {"keyword_window", "the main window's keyword filter"},
     {"jump", "the main window's letter jump"},
     {"find", "the find window"},
+    {"dropdown_1m", "the referral box's paged list"},
+    {"findall_1m", "the find window's paged list"},
     {"datamove", "the configure window's data-folder move"},
     {"labels_10k", "the printouts"},
     {"report_100k", "the printouts"},
