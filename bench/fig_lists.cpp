@@ -17,12 +17,17 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
+#include <QThread>
+#include <algorithm>
 
 namespace tolva::bench {
 
 namespace {
 
 constexpr qint64 k1M = 1000000;
+
+// Typed into the open drop-down: a common last name, then a first name.
+const QString kTyped = QStringLiteral("smith, j");
 
 // A key pressed in the open list and the repaint that follows.
 double timedKey(QAbstractItemView* view, Qt::Key key) {
@@ -40,7 +45,7 @@ void dropdownFigure(const FigureContext& ctx) {
     MainWindowSession session(data.folder());
     FrmEdit& w = session.window();
     ReferralBox* box = w.DBCombo1();
-    std::vector<double> opens, ends, middles, pageUps;
+    std::vector<double> opens, ends, middles, pageUps, letters;
     int openedOnLink = 0;
     for (int run = 0; run <= ctx.runs; ++run) {
         // The edit: a changed first name, written by the move to the next
@@ -69,6 +74,21 @@ void dropdownFigure(const FigureContext& ctx) {
             settleEvents();
         });
         const double pageUp = timedKey(view, Qt::Key_PageUp);
+        // Type-ahead, a letter at a time, as a user types a name after a
+        // pause that ends whatever was typed before.
+        QThread::msleep(unsigned(QApplication::keyboardInputInterval()) + 50);
+        for (const QChar c : kTyped) {
+            const double ms = timeMs([&] {
+                view->keyboardSearch(QString(c));
+                settleEvents();
+            });
+            if (run > 0)
+                letters.push_back(ms);
+        }
+        const QString landed = box->list().nameAt(view->currentIndex().row());
+        if (!landed.startsWith(kTyped, Qt::CaseInsensitive))
+            throw Error(Error::Code::Engine,
+                        QStringLiteral("typing \"%1\" went to \"%2\"").arg(kTyped, landed));
         box->hidePopup();
         settleEvents();
         if (run > 0) {
@@ -91,6 +111,9 @@ void dropdownFigure(const FigureContext& ctx) {
                      .arg(openedOnLink));
     reportDetail(QStringLiteral("in the open list: End %1, scroll bar to the middle %2, Page Up %3")
                      .arg(formatMs(median(ends)), formatMs(median(middles)), formatMs(median(pageUps))));
+    reportDetail(QStringLiteral("typing \"%1\" a letter at a time: %2 a letter, the slowest %3")
+                     .arg(kTyped, formatMs(median(letters)),
+                          formatMs(*std::max_element(letters.begin(), letters.end()))));
 }
 const FigureRegistrar dropdownReg("dropdown_1m", dropdownFigure);
 

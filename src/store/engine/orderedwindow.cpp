@@ -65,7 +65,7 @@ OrderedWindow::Page OrderedWindow::readPage(int first, int count) const {
     return rows;
 }
 
-const OrderedWindow::Page& OrderedWindow::page(int number) {
+const OrderedWindow::Page& OrderedWindow::page(int number) const {
     if (auto it = m_pages.find(number); it != m_pages.end())
         return it->second;
     if (m_pages.size() >= kPagesKept) {
@@ -80,7 +80,7 @@ const OrderedWindow::Page& OrderedWindow::page(int number) {
     return m_pages.emplace(number, readPage(first, std::min(kPageRows, m_size - first))).first->second;
 }
 
-const OrderedWindow::Row* OrderedWindow::rowAt(int position) {
+const OrderedWindow::Row* OrderedWindow::rowAt(int position) const {
     if (position < 0 || position >= m_size)
         return nullptr;
     const Page& p = page(position / kPageRows);
@@ -89,9 +89,18 @@ const OrderedWindow::Row* OrderedWindow::rowAt(int position) {
 }
 
 int OrderedWindow::rowsBefore(const QVariantList& keys, std::optional<qint64> id) const {
+    // SQLite counts a range by stepping through it: past the middle, the
+    // rows from the key to the end are fewer.
+    if (pastTheMiddle(keys, id))
+        return m_size - countFrom(keys, id, false);
+    return countFrom(keys, id, true);
+}
+
+int OrderedWindow::countFrom(const QVariantList& keys, std::optional<qint64> id, bool before) const {
     // Rows before a key: those below it in the first column, then those equal
-    // in the first and below it in the second, and so on. Every term is a
-    // range of the index; Null is below every text, and nothing is below Null.
+    // in the first and below it in the second, and so on; rows not before it
+    // are those above it column by column and those equal to it. Every term
+    // is a range of the index; Null is below every text.
     const int n = std::min(int(keys.size()), int(m_columns.size()));
     QStringList terms;
     QString equal;
@@ -102,15 +111,20 @@ int OrderedWindow::rowsBefore(const QVariantList& keys, std::optional<qint64> id
     for (int i = 0; i < n; ++i) {
         const QString& col = m_columns[i];
         const QString param = QLatin1Char('?') + QString::number(i + 1);
-        if (!isNull(keys[i])) {
+        if (before && !isNull(keys[i])) {
             count(col + QStringLiteral(" IS NULL"));
             count(col + QStringLiteral(" < ") + param);
+        } else if (!before) {
+            count(col + (isNull(keys[i]) ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" > ") + param));
         }
         equal += col + (isNull(keys[i]) ? QStringLiteral(" IS NULL") : QStringLiteral(" = ") + param) +
                  QStringLiteral(" AND ");
     }
+    const QString idParam = QLatin1Char('?') + QString::number(n + 1);
     if (id)
-        count(QStringLiteral("rowid < ?") + QString::number(n + 1));
+        count(QStringLiteral("rowid ") + (before ? QStringLiteral("< ") : QStringLiteral(">= ")) + idParam);
+    else if (!before)
+        count(QStringLiteral("1"));
     if (terms.isEmpty())
         return 0;
     Statement s = m_db.connection().prepare(QStringLiteral("SELECT ") + terms.join(QLatin1String(" + ")));
@@ -119,9 +133,32 @@ int OrderedWindow::rowsBefore(const QVariantList& keys, std::optional<qint64> id
             s.bind(i + 1, keys[i]);
     if (id)
         s.bindInt64(n + 1, *id);
-    const int before = s.step() ? int(s.columnInt64(0)) : 0;
+    const int counted = s.step() ? int(s.columnInt64(0)) : 0;
     s.reset();
-    return before;
+    return counted;
+}
+
+bool OrderedWindow::pastTheMiddle(const QVariantList& keys, std::optional<qint64> id) const {
+    // Only a choice of the shorter way: both give the same count, so the
+    // comparison need not follow NOCASE to the last character.
+    if (m_size < 2 * kPageRows)
+        return false;
+    const Row* middle = rowAt(m_size / 2);
+    if (!middle)
+        return false;
+    const int n = std::min(int(keys.size()), int(m_columns.size()));
+    for (int i = 0; i < n; ++i) {
+        const bool keyNull = isNull(keys[i]);
+        const bool rowNull = middle->keys.value(i).isNull();
+        if (keyNull != rowNull)
+            return rowNull;
+        if (keyNull)
+            continue;
+        const int c = keys[i].toString().compare(middle->keys.value(i), Qt::CaseInsensitive);
+        if (c != 0)
+            return c > 0;
+    }
+    return id && *id > middle->id;
 }
 
 int OrderedWindow::positionOfId(qint64 id) const {

@@ -35,7 +35,7 @@ public:
 
     // The row at a 0-based position, or nullptr when there is none (the
     // table shrank since refresh()). The pointer lives until the next call.
-    const Row* rowAt(int position);
+    const Row* rowAt(int position) const;
 
     // How many rows stand before a key made of the first keys.size() order
     // columns (then the rowid when id is given): the position the key would
@@ -46,15 +46,21 @@ public:
 
 private:
     using Page = std::vector<Row>;
-    const Page& page(int number);
+    const Page& page(int number) const;
     Page readPage(int first, int count) const;
     QString selectSql(bool descending) const;
+    // The rows before the key (forward) or not before it, summed by the
+    // index in one statement.
+    int countFrom(const QVariantList& keys, std::optional<qint64> id, bool before) const;
+    // Whether the key stands past the middle row, where counting the rows
+    // from the end steps over fewer of them.
+    bool pastTheMiddle(const QVariantList& keys, std::optional<qint64> id) const;
 
     Database& m_db;
     QString m_table;       // quoted
     QStringList m_columns; // quoted
     int m_size = 0;
-    std::map<int, Page> m_pages;
+    mutable std::map<int, Page> m_pages;
 };
 
 } // namespace tolva::db
