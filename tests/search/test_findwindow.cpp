@@ -379,6 +379,22 @@ private slots:
         QCOMPARE(rig.currentId(), ids.smithers);
     }
 
+    void aNewSearchShowsItsListFromTheTop() {
+        test::MainWindowRig rig;
+        addPeople(rig.people);
+        QList<test::PeopleFixture::Fields> many;
+        for (int i = 0; i < 300; ++i)
+            many << test::PeopleFixture::Fields{{"LAST_NAME", QString("Smyth %1").arg(i, 3, 10, QChar('0'))}};
+        rig.people.addAll(many);
+        FrmFind& find = openFind(rig);
+        QListView* list = find.DBList1();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End);
+        QVERIFY(list->indexAt(QPoint(2, 2)).row() > 0);
+        search(find, "sm");
+        QCOMPARE(find.model().textAt(list->indexAt(QPoint(2, 2)).row()), QString("Smith, John : Acme"));
+    }
+
     // A list longer than a page: a person added while the window was away is
     // in it, at the end, the next time it opens.
     void aPersonAddedIsListedTheNextTimeTheWindowOpens() {

@@ -185,6 +185,8 @@ void FrmFind::finder() {
         const QString text = m_text1->text();
         m_model.refill(*m_data1, text);
         m_listedText = text;
+        // A new list is shown from its top, wherever the last one was scrolled.
+        m_dbList1->scrollToTop();
     } catch (const Error& e) {
         // A text the engine cannot use as a pattern leaves the list as it was.
         if (e.code() != Error::Code::BadPattern)
