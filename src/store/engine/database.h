@@ -109,6 +109,9 @@ public:
 
     // "ok" when SQLite's quick_check finds nothing wrong, else its report.
     QString quickCheck();
+    // Empty when every definition the file keeps can be built as written and
+    // the engine's own tables are as it made them; otherwise what is wrong.
+    QString schemaProblem() const;
 
     // A number that changes whenever any connection commits a change to the
     // file; lets a cache tell whether what it read is still current.

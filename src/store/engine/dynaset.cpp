@@ -1,5 +1,6 @@
 #include "store/engine/dynaset.h"
 
+#include "store/engine/enginelog.h"
 #include "store/engine/fieldvalue.h"
 #include "store/engine/jetsql.h"
 #include "store/engine/transaction.h"
@@ -103,6 +104,9 @@ void Dynaset::ensureUpdatable() const {
 // Leaving a row, starting a new edit or finishing one all discard the
 // buffer, so no stale typed value reaches the next row.
 void Dynaset::dropEditBuffer() {
+    if (m_mode == EditMode::AddNew)
+        useUpPendingKey();
+    m_counterPending = false;
     m_mode = EditMode::None;
     m_buffer.clear();
     m_dirty.clear();
@@ -175,6 +179,16 @@ qint64 Dynaset::reserveKey() {
         counter.emplace(*m_conn, Transaction::Lock::Immediate);
     // The statements are kept: a row added after a row would otherwise
     // spend most of its time compiling them again.
+    if (m_conn->inTransaction() && m_lastAdded.transaction == m_conn->transactionSerial() &&
+        m_lastAdded.changesAfter == sqlite3_total_changes64(m_conn->db())) {
+        // Nothing has changed a row on this connection since this set added
+        // its last one, and the transaction holds the write lock: the next
+        // number is the one after it. The counter is not written now: the
+        // row's insert moves it on, and a row given up moves it in
+        // dropEditBuffer(). So a large import runs one statement a person.
+        m_counterPending = true;
+        return m_lastAdded.key + 1;
+    }
     Statement& nextKey = m_conn->cached(
         QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
                        "coalesce((SELECT max(rowid) FROM ") +
@@ -195,6 +209,26 @@ qint64 Dynaset::reserveKey() {
     if (counter)
         counter->commit();
     return next;
+}
+
+void Dynaset::useUpPendingKey() {
+    if (!m_counterPending)
+        return;
+    m_counterPending = false;
+    // Only inside the transaction that gave the number out: once that has
+    // ended without the row, the number was never taken either.
+    if (!m_conn->inTransaction() || m_conn->transactionSerial() != m_lastAdded.transaction)
+        return;
+    try {
+        Statement& s =
+            m_conn->cached(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1"));
+        s.bindText(1, m_plan.table->name);
+        s.bindInt64(2, m_newKey);
+        s.run();
+    } catch (const Error& e) {
+        // Nothing was stored under the number; a later row may get it again.
+        qCWarning(lcEngine) << "the counter of" << m_plan.table->name << "was not moved on:" << e.message();
+    }
 }
 
 void Dynaset::addNew() {
@@ -311,7 +345,10 @@ void Dynaset::storeNewRow() {
             insert.bind(int(k) + 1, m_buffer[size_t(i)]);
     }
     insert.run();
+    m_counterPending = false; // the insert moved the counter on
     const qint64 key = m_newKey >= 0 ? m_newKey : sqlite3_last_insert_rowid(m_conn->db());
+    if (m_newKey >= 0 && m_conn->inTransaction())
+        m_lastAdded = {m_conn->transactionSerial(), sqlite3_total_changes64(m_conn->db()), key};
 
     m_keys.push_back(key);
     m_touched.insert(key);
@@ -399,6 +436,8 @@ int Dynaset::absolutePosition() const {
 }
 
 void Dynaset::close() {
+    if (m_mode == EditMode::AddNew)
+        useUpPendingKey();
     m_closed = true;
     m_rowStatement = Statement();
     m_keys.clear();
