@@ -2,7 +2,6 @@
 
 #include "base/error.h"
 #include "store/peopledb.h"
-#include "store/storelog.h"
 
 namespace tolva {
 namespace {
@@ -58,16 +57,7 @@ int ReferralList::rowCount(const QModelIndex& parent) const {
 }
 
 const db::OrderedWindow::Row* ReferralList::rowAt(int row) const {
-    if (!m_rows || row < 0 || row >= m_count)
-        return nullptr;
-    try {
-        return m_rows->rowAt(row);
-    } catch (const Error& e) {
-        // The view asks while it paints, where nothing can be reported: the
-        // row shows empty, as one removed since the list was counted does.
-        qCWarning(lcStore) << "referral list: row" << row << "cannot be read:" << e.message();
-        return nullptr;
-    }
+    return m_rows && row >= 0 && row < m_count ? m_rows->shownRow(row) : nullptr;
 }
 
 QVariant ReferralList::data(const QModelIndex& index, int role) const {

@@ -1,9 +1,7 @@
 #include "search/findlistmodel.h"
 
-#include "base/error.h"
 #include "search/findquery.h"
 #include "store/engine/database.h"
-#include "store/storelog.h"
 
 namespace tolva::search {
 
@@ -100,16 +98,7 @@ int FindListModel::rowCount(const QModelIndex& parent) const {
 }
 
 const db::OrderedWindow::Row* FindListModel::pagedRow(int row) const {
-    if (row < 0 || row >= m_everyoneCount)
-        return nullptr;
-    try {
-        return m_everyone->rowAt(row);
-    } catch (const Error& e) {
-        // Asked while the list paints, where nothing can be reported: the
-        // row shows empty, as one removed since the list was counted does.
-        qCWarning(lcStore) << "find list: row" << row << "cannot be read:" << e.message();
-        return nullptr;
-    }
+    return row >= 0 && row < m_everyoneCount ? m_everyone->shownRow(row) : nullptr;
 }
 
 qint64 FindListModel::idAt(int row) const {

@@ -1,6 +1,8 @@
 #include "store/nameorderlist.h"
 
+#include "base/error.h"
 #include "store/nameorderindex.h"
+#include "store/storelog.h"
 
 namespace tolva::people {
 
@@ -32,6 +34,15 @@ void NameOrderList::refresh() {
 
 const db::OrderedWindow::Row* NameOrderList::rowAt(int row) {
     return m_rows.rowAt(row);
+}
+
+const db::OrderedWindow::Row* NameOrderList::shownRow(int row) noexcept {
+    try {
+        return m_rows.rowAt(row);
+    } catch (const Error& e) {
+        qCWarning(lcStore) << "name list: row" << row << "cannot be read:" << e.message();
+        return nullptr;
+    }
 }
 
 QString NameOrderList::textOf(const db::OrderedWindow::Row& row) const {

@@ -27,8 +27,12 @@ public:
     int size() const { return m_rows.size(); }
 
     // The row at a position, nullptr when there is none (fewer people than
-    // counted); valid until the next call.
+    // counted); valid until the next call. Raises when the file cannot be read.
     const db::OrderedWindow::Row* rowAt(int row);
+    // The same for a view that asks while it paints, where nothing can be
+    // reported: a row that cannot be read is logged and shows as none, as
+    // one removed since the list was counted does.
+    const db::OrderedWindow::Row* shownRow(int row) noexcept;
     QString textOf(const db::OrderedWindow::Row& row) const;
     // The position of the person with this ID, or -1.
     int rowOfId(qint64 id) const;

@@ -25,6 +25,14 @@ void renameBehindTheWindow(const QString& path, qlonglong id, const QString& las
     rs->update();
 }
 
+// People named "Person 0000" on, with nothing else: a list of several pages.
+QList<tolva::test::Person> numberedPeople(int n) {
+    QList<tolva::test::Person> out;
+    for (int i = 0; i < n; ++i)
+        out << tolva::test::person(QString("Person %1").arg(i, 4, 10, QChar('0')));
+    return out;
+}
+
 } // namespace
 
 class TestReferralBox : public QObject {
@@ -290,10 +298,7 @@ private slots:
     // view; End and Home reach both ends of it.
     void aLongListOpensOnTheLinkAndReachesBothEnds() {
         MainWindowRig s;
-        QList<tolva::test::Person> many;
-        for (int i = 0; i < 700; ++i)
-            many << tolva::test::person(QString("Person %1").arg(i, 4, 10, QChar('0')));
-        const QList<qlonglong> ids = s.people.addAll(many);
+        const QList<qlonglong> ids = s.people.addAll(numberedPeople(700));
         s.people.add({{"LAST_NAME", "Aaron"}, {"REFERRED", ids[520]}});
         QVERIFY(s.open());
         QCOMPARE(s.w().DBCombo1()->currentText(), QString("Person 0520,   "));
@@ -316,10 +321,7 @@ private slots:
     // shows them the next time it opens.
     void changesAreSeenTheNextTimeTheListOpens() {
         MainWindowRig s;
-        QList<tolva::test::Person> many;
-        for (int i = 0; i < 600; ++i)
-            many << tolva::test::person(QString("Person %1").arg(i, 4, 10, QChar('0')));
-        const QList<qlonglong> ids = s.people.addAll(many);
+        const QList<qlonglong> ids = s.people.addAll(numberedPeople(600));
         QVERIFY(s.open());
         ReferralBox* box = s.w().DBCombo1();
         box->showPopup();
