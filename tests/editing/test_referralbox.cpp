@@ -344,6 +344,31 @@ private slots:
         QCOMPARE(box->list().nameAt(598), QString("Person 0598,   "));
     }
 
+    // Leaving the box, or Enter in it, keeps the link it shows: the second
+    // of two people of the same name stays linked, and no row is looked up.
+    void leavingTheBoxKeepsTheLinkToATwin() {
+        MainWindowRig s;
+        const QList<qlonglong> twins =
+            s.people.addAll(QList<tolva::test::Person>{tolva::test::person("Smith", "John", "Smithson Ltd"),
+                                                       tolva::test::person("Smith", "John", "Smithson Ltd")});
+        const qlonglong young = s.people.add({{"LAST_NAME", "Young"}, {"REFERRED", twins[1]}});
+        QVERIFY(s.open());
+        s.w().roster().JumpToLetter('Y' - 'A');
+        QCOMPARE(s.currentId(), young);
+        ReferralBox* box = s.w().DBCombo1();
+        box->showPopup(); // the list read, so the box could look the name up
+        box->hidePopup();
+        QVERIFY(tolva::test::showActive(&s.w()));
+        QCOMPARE(box->currentText(), QString("Smith, John  Smithson Ltd"));
+        focusOn(box);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        focusOn(s.box(2));
+        QCOMPARE(box->typedValue().toLongLong(), twins[1]);
+        QVERIFY(!box->isModified());
+        s.w().roster().GoPrev();
+        QCOMPARE(s.people.field(young, people::REFERRED).toLongLong(), twins[1]);
+    }
+
     void theBoxTextSurvivesOpeningTheList() {
         MainWindowRig s;
         const qlonglong adams = s.people.add("Adams", "Ann");

@@ -32,6 +32,12 @@ ReferralBox::ReferralBox(QWidget* parent) : QComboBox(parent) {
     setMouseTracking(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
+    // The combo box looks up the text of its line edit among the rows when
+    // the box is left or Enter is pressed in it, and picks the first row of
+    // that name: a scan of a million rows, and a link moved to the first of
+    // two people of the same name. The text here is always the link's own.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+    disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
     // Sizing to the contents would read every row of the list.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setModel(&m_list);
