@@ -65,6 +65,74 @@ OrderedWindow::Page OrderedWindow::readPage(int first, int count) const {
     return rows;
 }
 
+OrderedWindow::Page OrderedWindow::readNextTo(const Row& row, int count, bool backwards) const {
+    // The rows past a key, nearest first: those equal to it in every column
+    // with a rowid beyond it, then those equal in all but the last column and
+    // beyond it in that one, and so on out to the first column. Each part is
+    // a range of the index read in order; UNION ALL reads them in turn and
+    // the last LIMIT stops at the first count rows. Null is below every text.
+    const int n = int(m_columns.size());
+    const QString dir = backwards ? QStringLiteral(" DESC") : QString();
+    const QString limit = QLatin1Char('?') + QString::number(n + 2);
+    const auto param = [](int i) { return QLatin1Char('?') + QString::number(i + 1); };
+    const auto equalUpTo = [&](int end) {
+        QString eq;
+        for (int i = 0; i < end; ++i)
+            eq +=
+                m_columns[i] +
+                (row.keys.value(i).isNull() ? QStringLiteral(" IS NULL") : QStringLiteral(" = ") + param(i)) +
+                QStringLiteral(" AND ");
+        return eq;
+    };
+    const auto orderFrom = [&](int from) {
+        QStringList terms;
+        for (int i = from; i < n; ++i)
+            terms << m_columns[i] + dir;
+        terms << QStringLiteral("rowid") + dir;
+        return terms.join(QLatin1String(", "));
+    };
+    QStringList parts;
+    const auto part = [&](const QString& where, int orderedFrom) {
+        parts << QStringLiteral("SELECT * FROM (SELECT rowid, ") + m_columns.join(QLatin1String(", ")) +
+                     QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ") + where +
+                     QStringLiteral(" ORDER BY ") + orderFrom(orderedFrom) + QStringLiteral(" LIMIT ") +
+                     limit + QLatin1Char(')');
+    };
+    part(equalUpTo(n) + QStringLiteral("rowid ") + (backwards ? QStringLiteral("< ") : QStringLiteral("> ")) +
+             param(n),
+         n);
+    for (int i = n - 1; i >= 0; --i) {
+        const bool null = row.keys.value(i).isNull();
+        if (!backwards)
+            part(equalUpTo(i) + m_columns[i] +
+                     (null ? QStringLiteral(" IS NOT NULL") : QStringLiteral(" > ") + param(i)),
+                 i);
+        else if (!null) {
+            part(equalUpTo(i) + m_columns[i] + QStringLiteral(" < ") + param(i), i);
+            part(equalUpTo(i) + m_columns[i] + QStringLiteral(" IS NULL"), i + 1);
+        }
+    }
+    Statement s = m_db.connection().prepare(parts.join(QLatin1String(" UNION ALL ")) +
+                                            QStringLiteral(" LIMIT ") + limit);
+    for (int i = 0; i < n; ++i)
+        if (!row.keys.value(i).isNull())
+            s.bindText(i + 1, row.keys.value(i));
+    s.bindInt64(n + 1, row.id);
+    s.bindInt64(n + 2, count);
+    Page rows;
+    rows.reserve(std::size_t(count));
+    while (s.step()) {
+        Row r;
+        r.id = s.columnInt64(0);
+        for (int c = 0; c < n; ++c)
+            r.keys << (s.columnIsNull(c + 1) ? QString() : s.columnText(c + 1));
+        rows.push_back(std::move(r));
+    }
+    if (backwards)
+        std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
 const OrderedWindow::Page& OrderedWindow::page(int number) const {
     if (auto it = m_pages.find(number); it != m_pages.end())
         return it->second;
@@ -77,7 +145,19 @@ const OrderedWindow::Page& OrderedWindow::page(int number) const {
         m_pages.erase(far);
     }
     const int first = number * kPageRows;
-    return m_pages.emplace(number, readPage(first, std::min(kPageRows, m_size - first))).first->second;
+    const int count = std::min(kPageRows, m_size - first);
+    const auto full = [this](int n) {
+        const auto it = m_pages.find(n);
+        return it != m_pages.end() && int(it->second.size()) == kPageRows ? &it->second : nullptr;
+    };
+    Page rows;
+    if (const Page* before = full(number - 1))
+        rows = readNextTo(before->back(), count, false);
+    else if (const Page* after = full(number + 1))
+        rows = readNextTo(after->front(), count, true);
+    else
+        rows = readPage(first, count);
+    return m_pages.emplace(number, std::move(rows)).first->second;
 }
 
 const OrderedWindow::Row* OrderedWindow::rowAt(int position) const {

@@ -48,6 +48,10 @@ private:
     using Page = std::vector<Row>;
     const Page& page(int number) const;
     Page readPage(int first, int count) const;
+    // The count rows that follow (or, backwards, come before) a row, sought
+    // through the index from that row's key: a list read page after page
+    // costs each page alike, where an offset steps over every row before it.
+    Page readNextTo(const Row& row, int count, bool backwards) const;
     QString selectSql(bool descending) const;
     // The rows before the key (forward) or not before it, summed by the
     // index in one statement.
