@@ -19,6 +19,15 @@ bool isNull(const QVariant& v) {
     return !v.isValid() || v.isNull();
 }
 
+// A row as the page queries give it: the rowid, then the order columns.
+OrderedWindow::Row rowOf(const Statement& s, int columns) {
+    OrderedWindow::Row r;
+    r.id = s.columnInt64(0);
+    for (int c = 1; c <= columns; ++c)
+        r.keys << (s.columnIsNull(c) ? QString() : s.columnText(c));
+    return r;
+}
+
 } // namespace
 
 OrderedWindow::OrderedWindow(Database& database, QString table, QStringList orderColumns)
@@ -53,13 +62,8 @@ OrderedWindow::Page OrderedWindow::readPage(int first, int count) const {
     s.bindInt64(2, backwards ? std::max(fromEnd, 0) : first);
     Page rows;
     rows.reserve(std::size_t(count));
-    while (s.step()) {
-        Row r;
-        r.id = s.columnInt64(0);
-        for (int c = 0; c < m_columns.size(); ++c)
-            r.keys << (s.columnIsNull(c + 1) ? QString() : s.columnText(c + 1));
-        rows.push_back(std::move(r));
-    }
+    while (s.step())
+        rows.push_back(rowOf(s, int(m_columns.size())));
     if (backwards)
         std::reverse(rows.begin(), rows.end());
     return rows;
@@ -121,13 +125,8 @@ OrderedWindow::Page OrderedWindow::readNextTo(const Row& row, int count, bool ba
     s.bindInt64(n + 2, count);
     Page rows;
     rows.reserve(std::size_t(count));
-    while (s.step()) {
-        Row r;
-        r.id = s.columnInt64(0);
-        for (int c = 0; c < n; ++c)
-            r.keys << (s.columnIsNull(c + 1) ? QString() : s.columnText(c + 1));
-        rows.push_back(std::move(r));
-    }
+    while (s.step())
+        rows.push_back(rowOf(s, n));
     if (backwards)
         std::reverse(rows.begin(), rows.end());
     return rows;
