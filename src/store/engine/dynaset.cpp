@@ -302,9 +302,14 @@ const Dynaset::InsertPlan& Dynaset::insertPlan() {
     std::vector<bool> given = m_dirty;
     if (m_autoIncrementColumn >= 0)
         given[size_t(m_autoIncrementColumn)] = true;
+    // Rows added one after another mostly give the same fields.
+    if (m_lastInsertPlan && m_lastInsertPlan->first == given)
+        return m_lastInsertPlan->second;
     auto it = m_insertPlans.find(given);
-    if (it != m_insertPlans.end())
+    if (it != m_insertPlans.end()) {
+        m_lastInsertPlan = &*it;
         return it->second;
+    }
 
     InsertPlan plan;
     QStringList names;
@@ -331,7 +336,8 @@ const Dynaset::InsertPlan& Dynaset::insertPlan() {
         plan.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
-    return m_insertPlans.emplace(std::move(given), std::move(plan)).first->second;
+    m_lastInsertPlan = &*m_insertPlans.emplace(std::move(given), std::move(plan)).first;
+    return m_lastInsertPlan->second;
 }
 
 void Dynaset::storeNewRow() {

@@ -77,6 +77,7 @@ private:
     std::vector<bool> m_primaryColumn;                     // per column: part of the primary key
     QStringList m_keyFieldsNotShown;                       // key fields the set has no column for
     std::map<std::vector<bool>, InsertPlan> m_insertPlans; // by the columns given
+    const std::pair<const std::vector<bool>, InsertPlan>* m_lastInsertPlan = nullptr;
 
     mutable Statement m_rowStatement;
     mutable qint64 m_loadedKey = 0;
