@@ -13,9 +13,11 @@ class Database;
 
 // The rows of one table in the order of some of its columns and then the
 // rowid, which makes the order total, read a page at a time as they are
-// asked for. With an index on those columns (in that order) a page costs a
-// seek, whatever the size of the table: the list of a million people is
-// never read whole. Nothing is cached across refresh(): what it shows is the
+// asked for. With an index on those columns (in that order) a page next to
+// one already read costs a seek whatever the size of the table, and a jump
+// (a scroll bar dragged, a row found) steps through the index from the nearer
+// end, half of it at most: the list of a million people is never read whole
+// and never sorted. Nothing is cached across refresh(): what it shows is the
 // file as it was when refresh() last ran. Columns sort as they are declared
 // (NOCASE for the people's text fields), Null first.
 class OrderedWindow {
