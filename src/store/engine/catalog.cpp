@@ -171,11 +171,29 @@ void Catalog::createBookkeeping() {
     m_conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY COLLATE NOCASE, "
                                "sql TEXT NOT NULL)")
                     .arg(kQueriesTable));
+    createPropertiesTable();
+}
+
+void Catalog::createPropertiesTable() {
     m_conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY, value TEXT)")
                     .arg(kPropertiesTable));
 }
 
+std::optional<QString> Catalog::property(const QString& name) const {
+    if (!hasTable(kPropertiesTable))
+        return std::nullopt;
+    Statement s =
+        m_conn.prepare(QStringLiteral("SELECT value FROM %1 WHERE name = ?1").arg(kPropertiesTable));
+    s.bindText(1, name);
+    if (!s.step())
+        return std::nullopt;
+    const QString value = s.columnText(0);
+    s.reset();
+    return value;
+}
+
 void Catalog::setProperty(const QString& name, const QString& value) {
+    createPropertiesTable();
     Statement s = m_conn.prepare(
         QStringLiteral("INSERT OR REPLACE INTO %1(name, value) VALUES(?1, ?2)").arg(kPropertiesTable));
     s.bindText(1, name);
