@@ -179,7 +179,7 @@ bool DatabaseCheck::FileOK(const QString& F) {
         m_db.reset();
         return failed(e);
     }
-    const bool ok = testF(QStringLiteral("Data")) && checkPeopleTable();
+    const bool ok = testF(QStringLiteral("Data")) && checkPeopleTable() && checkSchema();
     if (ok)
         m_verdict = FileVerdict::Usable;
     closeConnection();
@@ -209,6 +209,17 @@ bool DatabaseCheck::testF(const QString& tbl) {
     } catch (const Error& e) {
         return failed(e);
     }
+}
+
+bool DatabaseCheck::checkSchema() {
+    // A file whose definitions were damaged can read well now and fail at
+    // the first write or stored query.
+    try {
+        m_problem = m_db->schemaProblem();
+    } catch (const Error& e) {
+        return failed(e);
+    }
+    return m_problem.isEmpty();
 }
 
 bool DatabaseCheck::checkPeopleTable() {

@@ -83,6 +83,7 @@ public:
 
 private:
     bool checkPeopleTable();
+    bool checkSchema();
     bool failed(const Error& e);
     void closeConnection();
     std::unique_ptr<db::Database> m_db;

@@ -262,6 +262,12 @@ private slots:
         // quick check of a read-only connection does not see either.
         QTest::newRow("a last name longer than its field") << "too long" << false << damaged;
         QTest::newRow("table Data without its NOTES column") << "no notes column" << false << damaged;
+        // Damage to the text that defines a bookkeeping table reads well
+        // until a stored query is written or a collation is used.
+        QTest::newRow("the stored queries' sql column renamed")
+            << "queries column renamed" << false << damaged;
+        QTest::newRow("a bookkeeping collation name changed") << "bookkeeping collation" << false << damaged;
+        QTest::newRow("a CHECK of table Data damaged") << "bookkeeping check" << false << damaged;
     }
     void fileOkJudgesTheFile() {
         QFETCH(QString, kind);
@@ -272,7 +278,8 @@ private slots:
         const QString path = folder.file("roster.mdb");
         ScriptedPrompter prompts;
         if (kind == "sound" || kind == "truncated" || kind == "hot journal" || kind == "unreadable" ||
-            kind == "too long" || kind == "no notes column")
+            kind == "too long" || kind == "no notes column" || kind.startsWith("queries") ||
+            kind.startsWith("bookkeeping"))
             makePeopleDatabase(path, manyPeople(300));
         const auto shell = [&path](const char* sql) {
             sqlite3* handle = nullptr;
@@ -285,6 +292,15 @@ private slots:
                   "UPDATE Data SET LAST_NAME = printf('%.300c', 'x') WHERE ID = 7;");
         if (kind == "no notes column")
             shell("ALTER TABLE Data DROP COLUMN NOTES;");
+        if (kind == "queries column renamed")
+            shell("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'sql TEXT', "
+                  "'sqx TEXT') WHERE name = 'tolva_queries';");
+        if (kind == "bookkeeping collation")
+            shell("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'NOCASE', "
+                  "'NOCASF') WHERE name = 'tolva_fields';");
+        if (kind == "bookkeeping check")
+            shell("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+                  "'CHECK(length(\"FIRST_NAME\")', 'CHECK(l*ngth(\"FIRST_NAME\")') WHERE name = 'Data';");
         if (kind == "garbage")
             writeFile(path, garbage());
         if (kind == "empty")

@@ -1,6 +1,7 @@
 #include "base/scriptedprompter.h"
 #include "damagedfile.h"
 #include "filesizelimit.h"
+#include "store/engine/database.h"
 #include "store/peopledb.h"
 #include "store/salvage.h"
 #include "support/peoplefixture.h"
@@ -24,6 +25,19 @@ void garbageAfterPageOne(const QString& path) {
         overwritePage(path, page);
 }
 
+// Runs the keyword query as the main window does and reads every value.
+int walkKeywordGroup(const QString& path) {
+    auto db = db::Database::open(path, false, true);
+    db::QueryDef query = db->queryDef(QStringLiteral("TolvaIT"));
+    query.setParameter(0, QStringLiteral("*"));
+    auto rows = query.openRecordset(db::RecordsetType::Snapshot, db::kForwardOnly);
+    int count = 0;
+    for (; !rows->eof(); rows->moveNext(), ++count)
+        for (int f = 0; f < rows->fieldCount(); ++f)
+            (void)rows->value(f);
+    return count;
+}
+
 } // namespace
 
 class TestSalvage : public QObject {
@@ -42,6 +56,8 @@ private slots:
         // without a person, which must not pass for a good repair.
         QTest::newRow("garbage in every page after the first") << "all pages" << true << false;
         QTest::newRow("garbage from the first byte") << "garbage" << false << false;
+        // The copy is made with the engine's own definition, values kept.
+        QTest::newRow("the stored queries' sql column renamed") << "queries column" << true << true;
     }
     void salvageJudgesWhatItKept() {
         QFETCH(QString, damage);
@@ -65,6 +81,9 @@ private slots:
             garbageAfterPageOne(path);
         if (damage == "garbage")
             writeFile(path, garbage());
+        if (damage == "queries column")
+            sqliteExec(path, "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, "
+                             "'sql TEXT', 'sqx TEXT') WHERE name = 'tolva_queries';");
         const QByteArray before = readAll(path);
         DatabaseCheck check;
         QVERIFY(!check.FileOK(path));
@@ -80,6 +99,9 @@ private slots:
         QCOMPARE(copy.path, folder.file("rostrepair.mdb"));
         QVERIFY(check.FileOK(copy.path));
         QCOMPARE(copy.people, CountPeople(copy.path));
+        // What passed the check can be used: its stored queries written and run.
+        restoreStoredQueries(copy.path);
+        QVERIFY(walkKeywordGroup(copy.path) <= copy.people);
         if (complete)
             QCOMPARE(allRows(copy.path), rows);
         else if (damage == "all pages")

@@ -157,26 +157,119 @@ bool Catalog::isInternalTable(const QString& name) {
            name.startsWith(QLatin1String("tolva_"), Qt::CaseInsensitive);
 }
 
+namespace {
+
+struct BookkeepingTable {
+    const QString& name;
+    QStringList columns;
+    QString body; // the column definitions between the parentheses
+};
+
+const std::vector<BookkeepingTable>& bookkeepingTables() {
+    static const std::vector<BookkeepingTable> tables = {
+        {kFieldsTable,
+         {QStringLiteral("table_name"), QStringLiteral("position"), QStringLiteral("name"),
+          QStringLiteral("type"), QStringLiteral("size"), QStringLiteral("attributes"),
+          QStringLiteral("allow_zero_length")},
+         QStringLiteral("table_name TEXT NOT NULL COLLATE NOCASE, "
+                        "position INTEGER NOT NULL, name TEXT NOT NULL, type INTEGER NOT NULL, "
+                        "size INTEGER NOT NULL, attributes INTEGER NOT NULL, "
+                        "allow_zero_length INTEGER NOT NULL, PRIMARY KEY (table_name, position)")},
+        {kIndexesTable,
+         {QStringLiteral("table_name"), QStringLiteral("position"), QStringLiteral("name"),
+          QStringLiteral("fields"), QStringLiteral("is_primary"), QStringLiteral("is_unique")},
+         QStringLiteral("table_name TEXT NOT NULL COLLATE NOCASE, "
+                        "position INTEGER NOT NULL, name TEXT NOT NULL, fields TEXT NOT NULL, "
+                        "is_primary INTEGER NOT NULL, is_unique INTEGER NOT NULL, "
+                        "PRIMARY KEY (table_name, position)")},
+        {kQueriesTable,
+         {QStringLiteral("name"), QStringLiteral("sql")},
+         QStringLiteral("name TEXT PRIMARY KEY COLLATE NOCASE, sql TEXT NOT NULL")},
+        {kPropertiesTable,
+         {QStringLiteral("name"), QStringLiteral("value")},
+         QStringLiteral("name TEXT PRIMARY KEY, value TEXT")},
+    };
+    return tables;
+}
+
+const BookkeepingTable* findBookkeeping(const QString& name) {
+    for (const BookkeepingTable& t : bookkeepingTables())
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+void createIfMissing(Connection& conn, const BookkeepingTable& t) {
+    conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, t.body));
+}
+
+} // namespace
+
+bool Catalog::isBookkeepingTable(const QString& name) {
+    return findBookkeeping(name) != nullptr;
+}
+
+QString Catalog::bookkeepingDdl(const QString& name) {
+    const BookkeepingTable* t = findBookkeeping(name);
+    // SQLite keeps the text from the table's name on, after "CREATE TABLE ",
+    // which is exactly what this gives.
+    return t ? QStringLiteral("CREATE TABLE %1 (%2)").arg(t->name, t->body) : QString();
+}
+
+QStringList Catalog::bookkeepingColumns(const QString& name) {
+    const BookkeepingTable* t = findBookkeeping(name);
+    return t ? t->columns : QStringList();
+}
+
 void Catalog::createBookkeeping() {
-    m_conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (table_name TEXT NOT NULL COLLATE NOCASE, "
-                               "position INTEGER NOT NULL, name TEXT NOT NULL, type INTEGER NOT NULL, "
-                               "size INTEGER NOT NULL, attributes INTEGER NOT NULL, "
-                               "allow_zero_length INTEGER NOT NULL, PRIMARY KEY (table_name, position))")
-                    .arg(kFieldsTable));
-    m_conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (table_name TEXT NOT NULL COLLATE NOCASE, "
-                               "position INTEGER NOT NULL, name TEXT NOT NULL, fields TEXT NOT NULL, "
-                               "is_primary INTEGER NOT NULL, is_unique INTEGER NOT NULL, "
-                               "PRIMARY KEY (table_name, position))")
-                    .arg(kIndexesTable));
-    m_conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY COLLATE NOCASE, "
-                               "sql TEXT NOT NULL)")
-                    .arg(kQueriesTable));
-    createPropertiesTable();
+    for (const BookkeepingTable& t : bookkeepingTables())
+        createIfMissing(m_conn, t);
 }
 
 void Catalog::createPropertiesTable() {
-    m_conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (name TEXT PRIMARY KEY, value TEXT)")
-                    .arg(kPropertiesTable));
+    createIfMissing(m_conn, *findBookkeeping(kPropertiesTable));
+}
+
+QString Catalog::schemaProblem() const {
+    // Every file of ours was made with exactly these definitions, so any other
+    // text is damage: a renamed column or a changed collation name that SQLite
+    // only reports once a statement uses it.
+    for (const BookkeepingTable& t : bookkeepingTables()) {
+        const QVariant sql = m_conn.scalar(
+            QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE"),
+            {t.name});
+        if (sql.isValid() && sql.toString() != bookkeepingDdl(t.name))
+            return QStringLiteral("the table %1 is defined as \"%2\"").arg(t.name, sql.toString());
+    }
+    // A read-only connection passes over a CHECK it cannot resolve; writing
+    // would then fail on every row. Building the whole schema again in an
+    // empty database resolves each definition as a write would.
+    struct Entry {
+        QString name;
+        QString sql;
+    };
+    std::vector<Entry> entries;
+    Statement read = m_conn.prepare(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL AND lower(substr(name, 1, "
+                       "7)) <> 'sqlite_' "
+                       "ORDER BY CASE type WHEN 'table' THEN 0 WHEN 'index' THEN 1 ELSE 2 END, rowid"));
+    while (read.step())
+        entries.push_back({read.columnText(0), read.columnText(1)});
+    Connection scratch(QStringLiteral(":memory:"), Connection::Mode::Create);
+    for (const Entry& e : entries) {
+        // A virtual table makes its own tables, which the file lists too.
+        if (scratch
+                .scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = ?1 COLLATE NOCASE"),
+                        {e.name})
+                .isValid())
+            continue;
+        try {
+            scratch.exec(e.sql);
+        } catch (const Error& error) {
+            return QStringLiteral("the definition of %1 cannot be built: %2").arg(e.name, error.message());
+        }
+    }
+    return QString();
 }
 
 std::optional<QString> Catalog::property(const QString& name) const {

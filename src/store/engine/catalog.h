@@ -40,6 +40,16 @@ public:
     // True for the tables that belong to SQLite or to this bookkeeping.
     static bool isInternalTable(const QString& name);
 
+    // The bookkeeping tables: which they are, the text SQLite keeps for each
+    // (empty for other names) and their columns in order.
+    static bool isBookkeepingTable(const QString& name);
+    static QString bookkeepingDdl(const QString& name);
+    static QStringList bookkeepingColumns(const QString& name);
+    // Empty when every bookkeeping table the file has is defined exactly as
+    // createBookkeeping() defines it and every definition the file keeps can
+    // be built again as written; otherwise what is wrong, in words.
+    QString schemaProblem() const;
+
 private:
     bool hasTable(const QString& name) const;
     void createPropertiesTable();

@@ -182,7 +182,9 @@ RepairReport Database::repair(const QString& path) {
         for (const SchemaEntry& e : schema)
             if (e.type == QLatin1String("table") &&
                 !e.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
-                target.exec(e.sql);
+                // The engine's own tables are made as the engine makes them,
+                // whatever damage did to their stored definitions.
+                target.exec(Catalog::isBookkeepingTable(e.name) ? Catalog::bookkeepingDdl(e.name) : e.sql);
                 tables.push_back(e.name);
             }
         for (const SchemaEntry& e : schema)
@@ -190,7 +192,8 @@ RepairReport Database::repair(const QString& path) {
                 !e.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
                 target.exec(e.sql);
         for (const QString& table : tables) {
-            const TableSalvage kept = salvageTable(*source, target, table);
+            const TableSalvage kept =
+                salvageTable(*source, target, table, Catalog::bookkeepingColumns(table));
             report.tables.push_back({table, kept.rowsCopied, kept.complete()});
         }
         copyCounters(*source, target);

@@ -193,6 +193,10 @@ quint64 Database::changeStamp() {
     return (version << 32) ^ own;
 }
 
+QString Database::schemaProblem() const {
+    return Catalog(*m_conn).schemaProblem();
+}
+
 Connection& Database::connection() {
     return *m_conn;
 }

@@ -116,6 +116,9 @@ public:
 
     // "ok" when SQLite's quick_check finds nothing wrong, else its report.
     QString quickCheck();
+    // Empty when every definition the file keeps can be built as written and
+    // the engine's own tables are as it made them; otherwise what is wrong.
+    QString schemaProblem() const;
 
     // The file's pages, and how many of them hold nothing (the room a
     // compaction would give back).

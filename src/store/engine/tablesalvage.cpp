@@ -50,12 +50,21 @@ TableShape shapeOf(Connection& source, const QString& table) {
 
 class Salvage {
 public:
-    Salvage(Connection& source, Connection& target, const QString& table) {
+    Salvage(Connection& source, Connection& target, const QString& table, const QStringList& targetColumns) {
         const TableShape shape = shapeOf(source, table);
-        QStringList names;
-        for (const QString& c : shape.columns)
-            names << quoteName(c);
-        const QString list = names.join(QStringLiteral(", "));
+        if (!targetColumns.isEmpty() && targetColumns.size() != shape.columns.size())
+            throw Error(Error::Code::NotADatabase,
+                        QStringLiteral("Table '%1' has %2 columns where %3 were expected.")
+                            .arg(table, QString::number(shape.columns.size()),
+                                 QString::number(targetColumns.size())));
+        const auto listOf = [](const QStringList& columns) {
+            QStringList names;
+            for (const QString& c : columns)
+                names << quoteName(c);
+            return names.join(QStringLiteral(", "));
+        };
+        const QString list = listOf(shape.columns);
+        const QString writeList = targetColumns.isEmpty() ? list : listOf(targetColumns);
         const QString t = quoteName(table);
         m_withoutRowid = shape.withoutRowid;
         m_columns = int(shape.columns.size());
@@ -73,7 +82,7 @@ public:
         for (int i = 1; i <= values; ++i)
             marks << QStringLiteral("?%1").arg(i);
         m_write = target.prepare(QStringLiteral("INSERT OR IGNORE INTO %1 (%2%3) VALUES (%4)")
-                                     .arg(t, m_keepRowid ? QStringLiteral("rowid, ") : QString(), list,
+                                     .arg(t, m_keepRowid ? QStringLiteral("rowid, ") : QString(), writeList,
                                           marks.join(QStringLiteral(", "))));
     }
 
@@ -204,9 +213,10 @@ private:
 
 } // namespace
 
-TableSalvage salvageTable(Connection& source, Connection& target, const QString& table) {
+TableSalvage salvageTable(Connection& source, Connection& target, const QString& table,
+                          const QStringList& targetColumns) {
     try {
-        return Salvage(source, target, table).run(table);
+        return Salvage(source, target, table, targetColumns).run(table);
     } catch (const Error&) {
         TableSalvage nothing; // not even the table's shape can be read
         nothing.table = table;

@@ -19,7 +19,11 @@ struct TableSalvage {
 // target. Rows are read in rowid order; where a stretch of the file cannot
 // be read, the copy skips forward to the next rowid that can, so a damaged
 // page costs the rows on it and no more. Rows the target refuses (a
-// constraint the damaged data breaks) are left out.
-TableSalvage salvageTable(Connection& source, Connection& target, const QString& table);
+// constraint the damaged data breaks) are left out. When targetColumns is
+// given, the source's columns are written into those, place by place (a
+// table whose column names were damaged keeps its values); a source with
+// another number of columns then gives no rows and an unreadable shape.
+TableSalvage salvageTable(Connection& source, Connection& target, const QString& table,
+                          const QStringList& targetColumns = {});
 
 } // namespace tolva::db
