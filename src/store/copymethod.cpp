@@ -17,18 +17,18 @@ std::optional<int> noteOf(db::Database& file) {
 
 } // namespace
 
-CopyPlan planCopy(db::Database::PageUse use, std::optional<int> pageCopiesSinceCompaction) {
+CopyPlan planCopy(db::Database::PageUse use, std::optional<int> pageCopies) {
     const bool fewFreePages =
         use.pages > 0 && double(use.freePages) < kFreeShareWorthCompacting * double(use.pages);
+    const bool compactedLately =
+        pageCopies && *pageCopies >= 0 && *pageCopies < kPageCopiesBetweenCompactions;
     CopyPlan plan;
-    if (fewFreePages && pageCopiesSinceCompaction &&
-        *pageCopiesSinceCompaction < kPageCopiesBetweenCompactions)
-        plan = {CopyMethod::PageCopy, *pageCopiesSinceCompaction + 1, {}};
+    if (fewFreePages && compactedLately)
+        plan = {CopyMethod::PageCopy, *pageCopies + 1, {}};
     plan.basis = QStringLiteral("%1 free pages of %2, %3 page copies since the last compaction")
                      .arg(use.freePages)
                      .arg(use.pages)
-                     .arg(pageCopiesSinceCompaction ? QString::number(*pageCopiesSinceCompaction)
-                                                    : QStringLiteral("no count of"));
+                     .arg(pageCopies ? QString::number(*pageCopies) : QStringLiteral("no count of"));
     return plan;
 }
 

@@ -34,7 +34,7 @@ struct CopyPlan {
 // A compaction when the free pages are 5% of the pages or more, when the
 // last nine starts all copied page by page, or when the file has no usable
 // note (a file of unknown history); a page copy otherwise.
-CopyPlan planCopy(db::Database::PageUse use, std::optional<int> pageCopiesSinceCompaction);
+CopyPlan planCopy(db::Database::PageUse use, std::optional<int> pageCopies);
 
 // planCopy for the file at database, read on a read-only connection of its
 // own; a file that cannot be read is planned a compaction (which then fails
