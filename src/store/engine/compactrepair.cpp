@@ -20,6 +20,12 @@ bool pathTaken(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
+// A copy is never written over a file (or a folder) already there.
+void refuseTaken(const QString& destination) {
+    if (pathTaken(destination))
+        throw Error(Error::Code::FileExists, QStringLiteral("File '%1' already exists.").arg(destination));
+}
+
 struct SchemaEntry {
     QString type;
     QString name;
@@ -87,8 +93,7 @@ void copyCounters(Connection& source, Connection& target) {
 } // namespace
 
 void Database::compact(const QString& source, const QString& destination) {
-    if (pathTaken(destination))
-        throw Error(Error::Code::FileExists, QStringLiteral("File '%1' already exists.").arg(destination));
+    refuseTaken(destination);
     // VACUUM INTO only reads the source, yet SQLite rebuilds every index row
     // by row when the source connection is read-only (ten times slower on a
     // people file); a read-write connection that issues no write is as safe
@@ -113,8 +118,7 @@ struct FinishBackup {
 } // namespace
 
 void Database::copyPages(const QString& source, const QString& destination) {
-    if (pathTaken(destination))
-        throw Error(Error::Code::FileExists, QStringLiteral("File '%1' already exists.").arg(destination));
+    refuseTaken(destination);
     // Read-write for the same reason as the compaction: a journal left by a
     // crash is played back before a page is read.
     ConnectionPtr from = openExistingFile(source, false);
