@@ -74,7 +74,9 @@ ExportResult writeExport(db::Database& db, const QString& pattern, QIODevice& ou
 ExportResult exportToFile(const QString& databasePath, const QString& pattern, const QString& path) {
     auto db = db::Database::open(databasePath, false, true);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // The writers gather their own blocks; unbuffered, a failed write is
+    // told at once and in the system's words ("No space left on device").
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Error(Error::Code::Io, file.errorString());
     const ExportResult result =
         isVCardName(path) ? writeVCards(*db, pattern, file) : writeExport(*db, pattern, file);

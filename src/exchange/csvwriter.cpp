@@ -1,6 +1,7 @@
 #include "exchange/csvwriter.h"
 
 #include "base/error.h"
+#include "exchange/writeall.h"
 
 #include <QIODevice>
 
@@ -58,8 +59,7 @@ bool CsvWriter::appendText(QByteArrayView utf8) {
 void CsvWriter::writeOut() {
     if (m_pending.isEmpty())
         return;
-    if (m_out.write(m_pending) != m_pending.size())
-        throw Error(Error::Code::Io, m_out.errorString());
+    writeAll(m_out, m_pending);
     m_pending.clear();
 }
 

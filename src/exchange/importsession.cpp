@@ -25,7 +25,7 @@ void ImportSession::beginBatchIfNone() {
 }
 
 void ImportSession::commitWhenDue() {
-    if (m_sinceCommit.elapsed() >= kBatchMs)
+    if (m_sinceCommit.elapsed() >= m_hooks.batchMs)
         commit();
 }
 

@@ -22,6 +22,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcImport)
 // never stored.
 using PersonSlots = std::array<QString, people::FieldCount>;
 
+// How long a batch of an import runs before it is committed.
+inline constexpr int kImportBatchMs = 250;
+
 // What an import tells the windows around it.
 struct ImportHooks {
     // Shows the latest progress text in the progress window. Called at most
@@ -30,6 +33,9 @@ struct ImportHooks {
     std::function<void(const QString& text)> showProgress;
     // After each commit: how many people this import has stored so far.
     std::function<void(int stored)> committed;
+    // How long a batch runs before it is committed. A crash test shortens it
+    // so a small file still takes several commits.
+    int batchMs = kImportBatchMs;
 };
 
 // The import's one error question: "Error loading at " + progressText +
@@ -41,7 +47,7 @@ bool askAbortImport(const QString& progressText);
 // Data in batches, the progress text, and the one error question.
 //
 // Batches: the people stored go into one transaction that is committed
-// once it has run for kBatchMs milliseconds, before every error question
+// once it has run for kBatchMs milliseconds (ImportHooks::batchMs), before every error question
 // and at the end. So a large file does not cost one synchronous commit per
 // person, and a crash loses at most the last quarter second's people:
 // whatever was committed stays after an abandonment or a crash. (A batch
@@ -51,7 +57,7 @@ bool askAbortImport(const QString& progressText);
 // when the session is destroyed without finish() is rolled back.
 class ImportSession {
 public:
-    static constexpr int kBatchMs = 250;
+    static constexpr int kBatchMs = kImportBatchMs;
     static constexpr int kProgressMs = 33;
 
     // db and data (a record set of table Data, or of a query on it alone)

@@ -1,6 +1,7 @@
 #include "exchange/vcardwriter.h"
 
 #include "base/error.h"
+#include "exchange/writeall.h"
 #include "store/engine/database.h"
 #include "store/engine/transaction.h"
 
@@ -50,8 +51,7 @@ public:
             flush();
     }
     void flush() {
-        if (m_out.write(m_bytes) != m_bytes.size())
-            throw Error(Error::Code::Io, m_out.errorString());
+        writeAll(m_out, m_bytes);
         m_bytes.clear();
     }
 

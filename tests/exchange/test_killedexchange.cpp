@@ -82,6 +82,7 @@ private slots:
             ScriptedPrompter prompts;
             exchange::ImportHooks hooks;
             hooks.committed = [&](int stored) { report(committedFile, stored); };
+            hooks.batchMs = 5; // several commits even where the import is fast
             exchange::importFile(roster, m_folder.file("people.csv"), hooks);
         };
 

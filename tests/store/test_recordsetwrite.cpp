@@ -1,6 +1,7 @@
 #include "enginefixture.h"
 
 #include "base/error.h"
+#include "store/engine/connection.h"
 #include "store/engine/database.h"
 
 #include <QtTest>
@@ -33,6 +34,8 @@ private slots:
     void addNewReservesIdAndJoinsTheEnd();
     void addNewOnEmptySetMakesTheNewRowCurrent();
     void reservedIdIsNeverHandedOutTwice();
+    void numbersInOneTransactionAreNeverGivenTwice_data();
+    void numbersInOneTransactionAreNeverGivenTwice();
     void editUpdateStoresOnlyWhatChanged();
     void deleteThenMove_data();
     void deleteThenMove();
@@ -114,6 +117,74 @@ void TestRecordsetWrite::reservedIdIsNeverHandedOutTwice() {
     mine->addNew();
     QVERIFY(mine->value("ID").toLongLong() > cancelled);
     QVERIFY(cancelled > std::max(a, b));
+}
+
+void TestRecordsetWrite::numbersInOneTransactionAreNeverGivenTwice_data() {
+    QTest::addColumn<QString>("between");
+    QTest::newRow("nothing between two new rows") << "nothing";
+    QTest::newRow("a new row given up") << "cancelled";
+    QTest::newRow("a row added by plain SQL on the same connection") << "raw insert";
+    QTest::newRow("a row added by another set on the same connection") << "other set";
+    QTest::newRow("the set closed with a new row open") << "closed";
+}
+
+// A large import adds its people inside one transaction; what happens
+// between two of them never makes a number come round twice, in the
+// transaction or after it.
+void TestRecordsetWrite::numbersInOneTransactionAreNeverGivenTwice() {
+    QFETCH(QString, between);
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    qlonglong highest = 0;
+    {
+        auto database = makeEngineDatabase(path);
+        addNames(*database, {"Before"});
+        Transaction batch(*database);
+        auto rs = database->openRecordset("Data");
+        const auto add = [&](const QString& name) {
+            rs->addNew();
+            const qlonglong id = rs->value("ID").toLongLong();
+            rs->setValue("LAST_NAME", name);
+            rs->update();
+            return id;
+        };
+        const qlonglong first = add("First");
+        highest = first;
+        if (between == "cancelled") {
+            rs->addNew();
+            highest = rs->value("ID").toLongLong();
+            rs->cancelUpdate();
+        }
+        if (between == "raw insert") {
+            highest = first + 1;
+            database->connection().exec(
+                QStringLiteral("INSERT INTO Data (ID, LAST_NAME) VALUES (%1, 'Raw')").arg(highest));
+        }
+        if (between == "other set") {
+            auto other = database->openRecordset("Data");
+            other->addNew();
+            highest = other->value("ID").toLongLong();
+            other->setValue("LAST_NAME", "Other");
+            other->update();
+        }
+        if (between == "closed") {
+            rs->addNew();
+            highest = rs->value("ID").toLongLong();
+            rs->close();
+            batch.commit();
+        } else {
+            const qlonglong second = add("Second");
+            QVERIFY2(second > highest, qPrintable(QStringLiteral("%1 after %2").arg(second).arg(highest)));
+            QCOMPARE(second, highest + 1);
+            highest = second;
+            batch.commit();
+        }
+    }
+    // After the transaction, on a new connection, the count goes on.
+    auto database = Database::open(path);
+    auto rs = database->openRecordset("Data");
+    rs->addNew();
+    QCOMPARE(rs->value("ID").toLongLong(), highest + 1);
 }
 
 void TestRecordsetWrite::editUpdateStoresOnlyWhatChanged() {

@@ -274,9 +274,10 @@ bool Connection::inTransaction() const {
 }
 
 void Connection::begin(Begin lock) {
-    if (m_depth == 0)
+    if (m_depth == 0) {
         exec(lock == Begin::Immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-    else
+        ++m_transactions;
+    } else
         exec(QStringLiteral("SAVEPOINT tolva_level_") + QString::number(m_depth));
     ++m_depth;
 }

@@ -105,6 +105,8 @@ public:
     void rollback();
     int transactionDepth() const { return m_depth; }
     bool inTransaction() const;
+    // A number that is new for each outermost transaction begun here.
+    quint64 transactionSerial() const { return m_transactions; }
 
 private:
     // sqlite3_close_v2: record sets may still hold statements; the handle is
@@ -119,6 +121,7 @@ private:
     // set-up that raises (a damaged file fails the first read) frees it too.
     std::unique_ptr<sqlite3, CloseHandle> m_db;
     int m_depth = 0;
+    quint64 m_transactions = 0;
     std::map<QString, std::unique_ptr<Statement>> m_cache;
 };
 

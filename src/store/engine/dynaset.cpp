@@ -1,5 +1,6 @@
 #include "store/engine/dynaset.h"
 
+#include "store/engine/enginelog.h"
 #include "store/engine/fieldvalue.h"
 #include "store/engine/jetsql.h"
 #include "store/engine/transaction.h"
@@ -103,6 +104,9 @@ void Dynaset::ensureUpdatable() const {
 // Leaving a row, starting a new edit or finishing one all discard the
 // buffer, so no stale typed value reaches the next row.
 void Dynaset::dropEditBuffer() {
+    if (m_mode == EditMode::AddNew)
+        useUpPendingKey();
+    m_counterPending = false;
     m_mode = EditMode::None;
     m_buffer.clear();
     m_dirty.clear();
@@ -175,6 +179,16 @@ qint64 Dynaset::reserveKey() {
         counter.emplace(*m_conn, Transaction::Lock::Immediate);
     // The statements are kept: a row added after a row would otherwise
     // spend most of its time compiling them again.
+    if (m_conn->inTransaction() && m_lastAdded.transaction == m_conn->transactionSerial() &&
+        m_lastAdded.changesAfter == sqlite3_total_changes64(m_conn->db())) {
+        // Nothing has changed a row on this connection since this set added
+        // its last one, and the transaction holds the write lock: the next
+        // number is the one after it. The counter is not written now: the
+        // row's insert moves it on, and a row given up moves it in
+        // dropEditBuffer(). So a large import runs one statement a person.
+        m_counterPending = true;
+        return m_lastAdded.key + 1;
+    }
     Statement& nextKey = m_conn->cached(
         QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
                        "coalesce((SELECT max(rowid) FROM ") +
@@ -195,6 +209,26 @@ qint64 Dynaset::reserveKey() {
     if (counter)
         counter->commit();
     return next;
+}
+
+void Dynaset::useUpPendingKey() {
+    if (!m_counterPending)
+        return;
+    m_counterPending = false;
+    // Only inside the transaction that gave the number out: once that has
+    // ended without the row, the number was never taken either.
+    if (!m_conn->inTransaction() || m_conn->transactionSerial() != m_lastAdded.transaction)
+        return;
+    try {
+        Statement& s =
+            m_conn->cached(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1"));
+        s.bindText(1, m_plan.table->name);
+        s.bindInt64(2, m_newKey);
+        s.run();
+    } catch (const Error& e) {
+        // Nothing was stored under the number; a later row may get it again.
+        qCWarning(lcEngine) << "the counter of" << m_plan.table->name << "was not moved on:" << e.message();
+    }
 }
 
 void Dynaset::addNew() {
@@ -268,9 +302,14 @@ const Dynaset::InsertPlan& Dynaset::insertPlan() {
     std::vector<bool> given = m_dirty;
     if (m_autoIncrementColumn >= 0)
         given[size_t(m_autoIncrementColumn)] = true;
+    // Rows added one after another mostly give the same fields.
+    if (m_lastInsertPlan && m_lastInsertPlan->first == given)
+        return m_lastInsertPlan->second;
     auto it = m_insertPlans.find(given);
-    if (it != m_insertPlans.end())
+    if (it != m_insertPlans.end()) {
+        m_lastInsertPlan = &*it;
         return it->second;
+    }
 
     InsertPlan plan;
     QStringList names;
@@ -297,7 +336,8 @@ const Dynaset::InsertPlan& Dynaset::insertPlan() {
         plan.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
-    return m_insertPlans.emplace(std::move(given), std::move(plan)).first->second;
+    m_lastInsertPlan = &*m_insertPlans.emplace(std::move(given), std::move(plan)).first;
+    return m_lastInsertPlan->second;
 }
 
 void Dynaset::storeNewRow() {
@@ -311,7 +351,10 @@ void Dynaset::storeNewRow() {
             insert.bind(int(k) + 1, m_buffer[size_t(i)]);
     }
     insert.run();
+    m_counterPending = false; // the insert moved the counter on
     const qint64 key = m_newKey >= 0 ? m_newKey : sqlite3_last_insert_rowid(m_conn->db());
+    if (m_newKey >= 0 && m_conn->inTransaction())
+        m_lastAdded = {m_conn->transactionSerial(), sqlite3_total_changes64(m_conn->db()), key};
 
     m_keys.push_back(key);
     m_touched.insert(key);
@@ -399,6 +442,8 @@ int Dynaset::absolutePosition() const {
 }
 
 void Dynaset::close() {
+    if (m_mode == EditMode::AddNew)
+        useUpPendingKey();
     m_closed = true;
     m_rowStatement = Statement();
     m_keys.clear();

@@ -53,6 +53,7 @@ private:
     void ensureUpdatable() const;
     void dropEditBuffer();
     qint64 reserveKey();
+    void useUpPendingKey();
     struct InsertPlan {
         static constexpr int kNewKey = -1; // binds the reserved ID
         QString sql;
@@ -76,6 +77,7 @@ private:
     std::vector<bool> m_primaryColumn;                     // per column: part of the primary key
     QStringList m_keyFieldsNotShown;                       // key fields the set has no column for
     std::map<std::vector<bool>, InsertPlan> m_insertPlans; // by the columns given
+    const std::pair<const std::vector<bool>, InsertPlan>* m_lastInsertPlan = nullptr;
 
     mutable Statement m_rowStatement;
     mutable qint64 m_loadedKey = 0;
@@ -87,6 +89,15 @@ private:
     std::vector<QVariant> m_buffer;
     std::vector<bool> m_dirty;
     qint64 m_newKey = -1;
+    // The row this set added last inside a transaction: while nothing else
+    // has changed a row on the connection since, in the same transaction
+    // (which holds the write lock), the next free number is the one after it.
+    struct LastAdded {
+        quint64 transaction = 0;
+        qint64 changesAfter = -1;
+        qint64 key = 0;
+    } m_lastAdded;
+    bool m_counterPending = false; // m_newKey is not yet in the table's counter
     Place m_placeBeforeAdd = Place::Bof;
     int m_indexBeforeAdd = -1;
 
