@@ -7,6 +7,7 @@
 #include "base/error.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <cstdio>
 
 namespace {
@@ -24,6 +25,7 @@ constexpr KnownFigure kFigures[] = {
     {"translate_having", "the engine layer"},
     {"open_1m", "the engine layer and the people database"},
     {"startup", "the splash window's start-up"},
+    {"startup_1m", "the splash window's start-up"},
     {"move", "the main window"},
     {"rss_1m", "the main window"},
     {"keyword_window", "the main window's keyword filter"},
@@ -65,6 +67,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietOffscreenNotes);
+    // Each start-up logs which copy it made; the figures check that
+    // themselves, and a line per start would bury them.
+    QLoggingCategory::setFilterRules(QStringLiteral("tolva.store.info=false"));
     QApplication app(argc, argv);
     benchPrompter();
     const QStringList args = app.arguments().mid(1);

@@ -199,6 +199,10 @@ const BookkeepingTable* findBookkeeping(const QString& name) {
     return nullptr;
 }
 
+void createIfMissing(Connection& conn, const BookkeepingTable& t) {
+    conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, t.body));
+}
+
 } // namespace
 
 bool Catalog::isBookkeepingTable(const QString& name) {
@@ -219,7 +223,11 @@ QStringList Catalog::bookkeepingColumns(const QString& name) {
 
 void Catalog::createBookkeeping() {
     for (const BookkeepingTable& t : bookkeepingTables())
-        m_conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, t.body));
+        createIfMissing(m_conn, t);
+}
+
+void Catalog::createPropertiesTable() {
+    createIfMissing(m_conn, *findBookkeeping(kPropertiesTable));
 }
 
 QString Catalog::schemaProblem() const {
@@ -264,7 +272,21 @@ QString Catalog::schemaProblem() const {
     return QString();
 }
 
+std::optional<QString> Catalog::property(const QString& name) const {
+    if (!hasTable(kPropertiesTable))
+        return std::nullopt;
+    Statement s =
+        m_conn.prepare(QStringLiteral("SELECT value FROM %1 WHERE name = ?1").arg(kPropertiesTable));
+    s.bindText(1, name);
+    if (!s.step())
+        return std::nullopt;
+    const QString value = s.columnText(0);
+    s.reset();
+    return value;
+}
+
 void Catalog::setProperty(const QString& name, const QString& value) {
+    createPropertiesTable();
     Statement s = m_conn.prepare(
         QStringLiteral("INSERT OR REPLACE INTO %1(name, value) VALUES(?1, ?2)").arg(kPropertiesTable));
     s.bindText(1, name);

@@ -19,7 +19,10 @@ public:
 
     // Creates the bookkeeping tables; harmless when they exist.
     void createBookkeeping();
+    // A value of the properties table; setting one creates the table in a
+    // file that lacks it (one made by another tool).
     void setProperty(const QString& name, const QString& value);
+    std::optional<QString> property(const QString& name) const;
 
     void appendTableDef(const TableDef& def);
     QStringList tableNames() const;
@@ -49,6 +52,7 @@ public:
 
 private:
     bool hasTable(const QString& name) const;
+    void createPropertiesTable();
     TableDef tableDefFromSqlite(const QString& realName) const;
 
     Connection& m_conn;
