@@ -1,6 +1,7 @@
 // The start-up on a file of 100,000 people, up to the main window shown,
 // against what it must do at the least: check the file, write the compacted
-// copy and rotate the two files.
+// copy and rotate the two files. And the start-up at a million people that
+// copies its file page by page, against the same start compacting it.
 
 #include "generator.h"
 #include "harness.h"
@@ -12,6 +13,7 @@
 #include "mainwin/ui/frmedit.h"
 #include "search/ui/findwindow.h"
 #include "store/appstate.h"
+#include "store/copymethod.h"
 #include "store/engine/database.h"
 #include "store/peopledb.h"
 #include "store/settings.h"
@@ -19,12 +21,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tolva::bench {
 
 namespace {
 
 constexpr qint64 k100k = 100000;
+constexpr qint64 k1M = 1000000;
 
 // One program run's worth of state: the composition root owns the windows
 // the start-up leaves behind, as in main().
@@ -39,6 +43,36 @@ struct ProgramRun {
         splash->show();
         splash->StartUP();
         settleEvents();
+    }
+};
+
+// A scratch folder that is the program folder and the data folder at once.
+struct StartupFolder {
+    ScratchFolder scratch;
+    QString database = scratch.file(QStringLiteral("roster.mdb"));
+    QString backup = scratch.file(QStringLiteral("rostback.mdb"));
+    QString temp = scratch.file(QStringLiteral("rosttemp.mdb"));
+
+    Settings settings() const {
+        Settings s;
+        s.ownerName = QStringLiteral("Bench Owner");
+        s.dataFolder = scratch.path();
+        return s;
+    }
+    // The data folder as a start finds it: source as roster.mdb, nothing else.
+    void refill(const QString& source) const {
+        QFile::remove(backup);
+        QFile::remove(temp);
+        copyFile(source, database);
+    }
+    // The people the main window counts; raises unless the run ended where a
+    // start-up must: on the main window shown, with a backup and no copy left.
+    int endedOnTheMainWindow(const ProgramRun& run, const QString& figure) const {
+        expectNoMessages(figure);
+        if (!run.application.frmEdit() || !run.application.frmEdit()->isVisible() || run.app.endRequested ||
+            !QFileInfo::exists(backup) || QFileInfo::exists(temp))
+            throw Error(Error::Code::Engine, QStringLiteral("the start-up did not end on the main window"));
+        return run.application.frmEdit()->state().TotalCount;
     }
 };
 
@@ -83,38 +117,30 @@ void reportPhases(const FigureContext& ctx, const ScratchFolder& folder, const Q
 }
 
 void startupFigure(const FigureContext& ctx) {
-    ScratchFolder folder; // program folder and data folder at once
+    const StartupFolder folder;
     const QString source = cachedPeopleDatabase(k100k);
-    const QString database = folder.file(QStringLiteral("roster.mdb"));
-    const QString backup = folder.file(QStringLiteral("rostback.mdb"));
-    const QString temp = folder.file(QStringLiteral("rosttemp.mdb"));
-    Settings settings;
-    settings.ownerName = QStringLiteral("Bench Owner");
-    settings.dataFolder = folder.path();
-
     std::unique_ptr<ProgramRun> run;
     const auto freshFolder = [&](bool withSettings) {
         run.reset();
         settleEvents();
-        QFile::remove(backup);
-        QFile::remove(temp);
-        copyFile(source, database);
+        folder.refill(source);
         if (withSettings)
-            SaveSettings(settings, folder.path());
+            SaveSettings(folder.settings(), folder.scratch.path());
     };
 
     const Work ours{[&] {
                         run = std::make_unique<ProgramRun>();
-                        run->startUp(folder.path());
+                        run->startUp(folder.scratch.path());
                     },
                     [&] { freshFolder(true); }};
     std::string quickCheck;
     const Work baseline{[&] {
                             {
-                                RawDb raw(database);
-                                quickCheck = quickCheckAndCopy(raw, temp);
+                                RawDb raw(folder.database);
+                                quickCheck = quickCheckAndCopy(raw, folder.temp);
                             }
-                            if (!QFile::rename(database, backup) || !QFile::rename(temp, database))
+                            if (!QFile::rename(folder.database, folder.backup) ||
+                                !QFile::rename(folder.temp, folder.database))
                                 throw Error(Error::Code::Io, QStringLiteral("rename failed"));
                         },
                         [&] { freshFolder(false); }};
@@ -123,19 +149,82 @@ void startupFigure(const FigureContext& ctx) {
     // One more start-up, to check it ended where a start-up must.
     freshFolder(true);
     ours.run();
-    expectNoMessages(QStringLiteral("startup"));
-    if (!run->application.frmEdit() || !run->application.frmEdit()->isVisible() || run->app.endRequested ||
-        !QFileInfo::exists(backup) || QFileInfo::exists(temp) || quickCheck != "ok")
-        throw Error(Error::Code::Engine, QStringLiteral("the start-up did not end on the main window"));
-    const int total = run->application.frmEdit()->state().TotalCount;
+    const int total = folder.endedOnTheMainWindow(*run, QStringLiteral("startup"));
+    if (quickCheck != "ok")
+        throw Error(Error::Code::Engine, QStringLiteral("the baseline's quick check failed"));
     run.reset();
     reportRatio(QStringLiteral("startup"), c, QStringLiteral("<= 1.5"));
     reportDetail(QStringLiteral("splash shown to main window painted on %1 people (main window counts %2)")
                      .arg(k100k)
                      .arg(total));
-    reportPhases(ctx, folder, source);
+    reportPhases(ctx, folder.scratch, source);
 }
 const FigureRegistrar startupReg("startup", startupFigure);
+
+// Where the start at a million people goes: the steps that read or write
+// the whole file, each timed alone on the same file.
+void report1mPhases(const ScratchFolder& folder, const QString& database) {
+    const QString temp = folder.file(QStringLiteral("steps.mdb"));
+    const double check = timeMs([&] { DatabaseCheck().FileOK(database); });
+    const double pageCopy = timeMs([&] { db::Database::copyPages(database, temp); });
+    const double copyCheck = timeMs([&] {
+        db::Database::open(temp, false, true)->quickCheck();
+        CountPeople(temp);
+        CountPeople(database);
+    });
+    QFile::remove(temp);
+    const double compaction = timeMs([&] { db::Database::compact(database, temp); });
+    QFile::remove(temp);
+    reportDetail(
+        QStringLiteral("steps alone: FileOK %1, page copy %2, its check (quick check, two counts) %3, "
+                       "compaction %4")
+            .arg(formatMs(check), formatMs(pageCopy), formatMs(copyCheck), formatMs(compaction)));
+}
+
+void startup1mFigure(const FigureContext& ctx) {
+    const StartupFolder folder;
+    const QString source = cachedPeopleDatabase(k1M);
+    SaveSettings(folder.settings(), folder.scratch.path());
+    const db::Database::PageUse use = db::Database::open(source, false, true)->pageUse();
+    if (double(use.freePages) >= kFreeShareWorthCompacting * double(use.pages))
+        throw Error(Error::Code::Engine, QStringLiteral("the generated file has many free pages"));
+
+    std::unique_ptr<ProgramRun> run;
+    // The data folder as a start finds it: the file the start before made,
+    // with the count that start left in it.
+    const auto freshFolder = [&](int pageCopiesSinceCompaction) {
+        run.reset();
+        settleEvents();
+        folder.refill(source);
+        notePageCopiesSinceCompaction(folder.database, pageCopiesSinceCompaction);
+    };
+    const auto startUp = [&] {
+        run = std::make_unique<ProgramRun>();
+        run->startUp(folder.scratch.path());
+    };
+    const Work ours{startUp, [&] { freshFolder(0); }};
+    // The same start on the tenth start since the last compaction: VACUUM INTO.
+    const Work baseline{startUp, [&] { freshFolder(kPageCopiesBetweenCompactions); }};
+
+    // Each side copies and rewrites a file of some 270 MB per run.
+    const Comparison c = compare(std::min(ctx.runs, 5), ours, baseline);
+    freshFolder(0);
+    startUp();
+    const int total = folder.endedOnTheMainWindow(*run, QStringLiteral("startup_1m"));
+    if (pageCopiesSinceCompaction(folder.database) != 1)
+        throw Error(Error::Code::Engine, QStringLiteral("the start-up did not copy page by page"));
+    run.reset();
+    reportRatio(QStringLiteral("startup_1m"), c, QStringLiteral("<= 0.35"));
+    reportDetail(QStringLiteral("splash shown to main window painted on %1 people (main window counts %2), "
+                                "%3 of %4 pages free; ours copies the file page by page, the baseline "
+                                "compacts it")
+                     .arg(k1M)
+                     .arg(total)
+                     .arg(use.freePages)
+                     .arg(use.pages));
+    report1mPhases(folder.scratch, folder.database);
+}
+const FigureRegistrar startup1mReg("startup_1m", startup1mFigure);
 
 // Child task: peak memory of a whole start-up on a prepared program folder
 // (tolva.ini and roster.mdb in it), up to the main window shown.

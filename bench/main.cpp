@@ -7,6 +7,7 @@
 #include "base/error.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <cstdio>
 
 namespace {
@@ -24,12 +25,15 @@ constexpr KnownFigure kFigures[] = {
     {"translate_having", "the engine layer"},
     {"open_1m", "the engine layer and the people database"},
     {"startup", "the splash window's start-up"},
+    {"startup_1m", "the splash window's start-up"},
     {"move", "the main window"},
     {"rss_1m", "the main window"},
     {"keyword_window", "the main window's keyword filter"},
     {"keyword_1m", "the keyword index"},
     {"jump", "the main window's letter jump"},
     {"find", "the find window"},
+    {"dropdown_1m", "the referral box's paged list"},
+    {"findall_1m", "the find window's paged list"},
     {"datamove", "the configure window's data-folder move"},
     {"labels_10k", "the printouts"},
     {"report_100k", "the printouts"},
@@ -64,6 +68,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietOffscreenNotes);
+    // Each start-up logs which copy it made; the figures check that
+    // themselves, and a line per start would bury them.
+    QLoggingCategory::setFilterRules(QStringLiteral("tolva.store.info=false"));
     QApplication app(argc, argv);
     benchPrompter();
     const QStringList args = app.arguments().mid(1);

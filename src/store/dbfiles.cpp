@@ -91,6 +91,10 @@ void StartupFileOps::compact(const QString& from, const QString& to) {
     db::Database::compact(from, to);
 }
 
+void StartupFileOps::copyPages(const QString& from, const QString& to) {
+    db::Database::copyPages(from, to);
+}
+
 StartupFileOps& plainFileOps() {
     static StartupFileOps ops;
     return ops;

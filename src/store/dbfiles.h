@@ -35,6 +35,8 @@ public:
     virtual bool copy(const QString& from, const QString& to);
     // CompactDatabase; raises Error on failure.
     virtual void compact(const QString& from, const QString& to);
+    // The page-for-page copy (Database::copyPages); raises Error on failure.
+    virtual void copyPages(const QString& from, const QString& to);
 };
 
 // The ops that act on the disk as they are.

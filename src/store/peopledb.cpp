@@ -6,6 +6,7 @@
 #include "store/engine/connection.h"
 #include "store/filestate.h"
 #include "store/keywordindex.h"
+#include "store/nameorderindex.h"
 #include "store/settings.h"
 #include "store/storelog.h"
 #include "store/usermessages.h"
@@ -154,6 +155,7 @@ bool CreateFile(const QString& fn, const std::function<void(int)>& refBar, Start
         progress(35);
         database->createQueryDef(QStringLiteral("REFER"), people::kReferSql);
         database->createQueryDef(QStringLiteral("TolvaIT"), people::kTolvaItSql);
+        people::addNameOrderIndex(*database);
         addKeywordIndex(*database);
         database->close();
     } catch (const Error&) {

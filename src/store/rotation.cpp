@@ -1,6 +1,8 @@
-// Step 6 of the start-up: the compaction into rosttemp.mdb and the backup
-// rotation, which never removes or replaces the only good copy.
+// Step 6 of the start-up: the copy into rosttemp.mdb (compacted, or page for
+// page when there is little to compact) and the backup rotation, which never
+// removes or replaces the only good copy.
 
+#include "store/copymethod.h"
 #include "store/engine/connection.h"
 #include "store/engine/database.h"
 #include "store/keepbackup.h"
@@ -17,14 +19,15 @@ namespace tolva {
 namespace {
 
 // True when copy is a sound database that holds as many people as the
-// original: only then may the rotation put it in the original's place.
+// original: only then may the rotation put it in the original's place. The
+// same check for either way of making it.
 bool copyMatches(const QString& original, const QString& copy) {
     try {
         {
             auto database = db::Database::open(copy, false, true);
             const QString check = database->quickCheck();
             if (check != QLatin1String("ok")) {
-                qCWarning(lcStore) << "the compacted copy fails its check:" << check;
+                qCWarning(lcStore) << "the copy fails its check:" << check;
                 return false;
             }
         }
@@ -32,11 +35,16 @@ bool copyMatches(const QString& original, const QString& copy) {
         const int inOriginal = CountPeople(original);
         if (inCopy == inOriginal)
             return true;
-        qCWarning(lcStore) << "the compacted copy holds" << inCopy << "people, the data file" << inOriginal;
+        qCWarning(lcStore) << "the copy holds" << inCopy << "people, the data file" << inOriginal;
     } catch (const Error& e) {
-        qCWarning(lcStore) << "cannot check the compacted copy:" << e.message();
+        qCWarning(lcStore) << "cannot check the copy:" << e.message();
     }
     return false;
+}
+
+// The user's name for the copy, in the reason a backup was not refreshed.
+QString copyName(CopyMethod method) {
+    return method == CopyMethod::PageCopy ? QStringLiteral("The copy") : QStringLiteral("The compacted copy");
 }
 
 // While the rotation works, nobody else may write to the database: a write
@@ -81,16 +89,25 @@ std::optional<QString> StartupSequence::rotate(const StartupPaths& paths) {
     // A copy left by an interrupted start would make the compaction fail.
     if (!clearFile(paths.temp, *m_ops))
         return QStringLiteral("rosttemp.mdb, left by an earlier start, cannot be removed.");
+    const CopyPlan plan = planCopy(paths.database);
     try {
-        m_ops->compact(paths.database, paths.temp);
+        if (plan.method == CopyMethod::PageCopy)
+            m_ops->copyPages(paths.database, paths.temp);
+        else
+            m_ops->compact(paths.database, paths.temp);
+        // The note goes into the copy before its check, so the check covers
+        // it, and only a copy that takes the database's place counts a start.
+        notePageCopiesSinceCompaction(paths.temp, plan.pageCopiesAfter);
     } catch (const Error& e) {
         clearFile(paths.temp, *m_ops);
-        return QStringLiteral("The compacted copy rosttemp.mdb cannot be written (%1).").arg(e.message());
+        return QStringLiteral("%1 rosttemp.mdb cannot be written (%2).")
+            .arg(copyName(plan.method), e.message());
     }
     if (!copyMatches(paths.database, paths.temp)) {
         clearFile(paths.temp, *m_ops);
-        return QStringLiteral("The compacted copy rosttemp.mdb does not match roster.mdb.");
+        return QStringLiteral("%1 rosttemp.mdb does not match roster.mdb.").arg(copyName(plan.method));
     }
+    qCInfo(lcStore).noquote() << "rosttemp.mdb made by" << describe(plan.method) << "(" + plan.basis + ")";
     // The copy takes the database's place: it takes its permissions too, so a
     // file made read-only stays read-only.
     keepModeOf(paths.database, paths.temp);

@@ -5,6 +5,7 @@
 #include "store/backupstreak.h"
 #include "store/keywordindex.h"
 #include "store/peopledb.h"
+#include "store/nameorderindex.h"
 #include "store/storelog.h"
 #include "store/usermessages.h"
 
@@ -56,6 +57,7 @@ std::optional<Settings> StartupSequence::run() {
             // The people are sound; only the keyword searches will report it.
             qCWarning(lcStore) << "stored queries cannot be written again:" << e.message();
         }
+        people::ensureNameOrderIndex(paths.database);
         ensureKeywordIndex(paths.database);
     }
     refBar(40);

@@ -25,6 +25,14 @@ void renameBehindTheWindow(const QString& path, qlonglong id, const QString& las
     rs->update();
 }
 
+// People named "Person 0000" on, with nothing else: a list of several pages.
+QList<tolva::test::Person> numberedPeople(int n) {
+    QList<tolva::test::Person> out;
+    for (int i = 0; i < n; ++i)
+        out << tolva::test::person(QString("Person %1").arg(i, 4, 10, QChar('0')));
+    return out;
+}
+
 } // namespace
 
 class TestReferralBox : public QObject {
@@ -284,6 +292,81 @@ private slots:
         box->showPopup();
         QCOMPARE(box->view()->currentIndex().row(), row);
         box->hidePopup();
+    }
+
+    // A list of several pages opens on the person linked, far down, in
+    // view; End and Home reach both ends of it.
+    void aLongListOpensOnTheLinkAndReachesBothEnds() {
+        MainWindowRig s;
+        const QList<qlonglong> ids = s.people.addAll(numberedPeople(700));
+        s.people.add({{"LAST_NAME", "Aaron"}, {"REFERRED", ids[520]}});
+        QVERIFY(s.open());
+        QCOMPARE(s.w().DBCombo1()->currentText(), QString("Person 0520,   "));
+        ReferralBox* box = s.w().DBCombo1();
+        box->showPopup();
+        QAbstractItemView* view = box->view();
+        QCOMPARE(box->list().rowCount(), 701);
+        QCOMPARE(view->currentIndex().row(), 521);
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+        QTest::keyClick(view, Qt::Key_End);
+        QCOMPARE(box->list().nameAt(view->currentIndex().row()), QString("Person 0699,   "));
+        QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(box->list().nameAt(view->currentIndex().row()), QString("Aaron,   "));
+        box->hidePopup();
+        QCOMPARE(box->currentText(), QString("Person 0520,   "));
+    }
+
+    // Renamed and removed people, in a list of several pages, as the list
+    // shows them the next time it opens.
+    void changesAreSeenTheNextTimeTheListOpens() {
+        MainWindowRig s;
+        const QList<qlonglong> ids = s.people.addAll(numberedPeople(600));
+        QVERIFY(s.open());
+        ReferralBox* box = s.w().DBCombo1();
+        box->showPopup();
+        box->hidePopup();
+        QCOMPARE(box->list().nameAt(599), QString("Person 0599,   "));
+        renameBehindTheWindow(s.people.databasePath(), ids[599], "Abbott");
+        {
+            auto database = db::Database::open(s.people.databasePath());
+            auto rs = database->openRecordset("Data", db::RecordsetType::Dynaset);
+            rs->findFirst("[ID] = " + QString::number(ids[300]));
+            rs->deleteRow();
+        }
+        box->showPopup();
+        box->hidePopup();
+        QCOMPARE(box->list().rowCount(), 599);
+        QCOMPARE(box->list().nameAt(0), QString("Abbott,   "));
+        QCOMPARE(box->list().idAt(0), ids[599]);
+        QCOMPARE(box->list().rowOfId(ids[300]), -1);
+        QCOMPARE(box->list().nameAt(300), QString("Person 0299,   "));
+        QCOMPARE(box->list().nameAt(598), QString("Person 0598,   "));
+    }
+
+    // Leaving the box, or Enter in it, keeps the link it shows: the second
+    // of two people of the same name stays linked, and no row is looked up.
+    void leavingTheBoxKeepsTheLinkToATwin() {
+        MainWindowRig s;
+        const QList<qlonglong> twins =
+            s.people.addAll(QList<tolva::test::Person>{tolva::test::person("Smith", "John", "Smithson Ltd"),
+                                                       tolva::test::person("Smith", "John", "Smithson Ltd")});
+        const qlonglong young = s.people.add({{"LAST_NAME", "Young"}, {"REFERRED", twins[1]}});
+        QVERIFY(s.open());
+        s.w().roster().JumpToLetter('Y' - 'A');
+        QCOMPARE(s.currentId(), young);
+        ReferralBox* box = s.w().DBCombo1();
+        box->showPopup(); // the list read, so the box could look the name up
+        box->hidePopup();
+        QVERIFY(tolva::test::showActive(&s.w()));
+        QCOMPARE(box->currentText(), QString("Smith, John  Smithson Ltd"));
+        focusOn(box);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        focusOn(s.box(2));
+        QCOMPARE(box->typedValue().toLongLong(), twins[1]);
+        QVERIFY(!box->isModified());
+        s.w().roster().GoPrev();
+        QCOMPARE(s.people.field(young, people::REFERRED).toLongLong(), twins[1]);
     }
 
     void theBoxTextSurvivesOpeningTheList() {

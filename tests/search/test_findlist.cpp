@@ -4,6 +4,7 @@
 #include "support/peoplefixture.h"
 #include "support/tempfolder.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -190,6 +191,92 @@ private slots:
         search::FindListModel model;
         model.refill(*db, text);
         QCOMPARE(listed(model), expected);
+    }
+
+    // The empty box's list of everybody is read a page at a time; scrolled
+    // from the end back it must hold what the list query gives, every
+    // person once, in the query's order.
+    void emptyTextListsEveryoneOverSeveralPages() {
+        test::TempFolder folder;
+        test::PeopleFixture file(folder.path());
+        const QStringList lasts{"Smith", "smith", "", "O'Neil", "Émile", "émile", "Lee Kim", "Lee", "Zed"};
+        const QList<QVariant> firsts{QVariant(), QString(""), "Ann", "ann", "Bob"};
+        const QList<QVariant> companies{QVariant(), QString(""), "Acme", "acme"};
+        QList<test::PeopleFixture::Fields> crowd;
+        for (int i = 0; i < 600; ++i)
+            crowd << test::PeopleFixture::Fields{{"LAST_NAME", lasts[i % lasts.size()]},
+                                                 {"FIRST_NAME", firsts[(i / 2) % firsts.size()]},
+                                                 {"COMPANY", companies[(i / 5) % companies.size()]}};
+        const QList<qlonglong> ids = file.addAll(crowd);
+        auto db = db::Database::open(file.path(), false, true);
+
+        QStringList byQuery;
+        db::QueryDef query = db->temporaryQueryDef(search::kFindListSql);
+        query.setParameter("t", "*");
+        auto rows = query.openRecordset(db::RecordsetType::Snapshot);
+        for (; !rows->eof(); rows->moveNext())
+            byQuery << rows->value(1).toString() + ", " + rows->value(2).toString() + " : " +
+                           rows->value(3).toString();
+
+        search::FindListModel model;
+        model.refill(*db, QString());
+        QCOMPARE(model.rowCount(), ids.size());
+        QStringList shown(model.rowCount());
+        QSet<qint64> seen;
+        for (int row = model.rowCount() - 1; row >= 0; --row) {
+            shown[row] = model.data(model.index(row)).toString();
+            seen.insert(model.data(model.index(row), search::FindListModel::IdRole).toLongLong());
+        }
+        QCOMPARE(shown, byQuery);
+        QCOMPARE(seen, QSet<qint64>(ids.begin(), ids.end()));
+        // A row past the end (the file shrank since) is empty, not a crash.
+        QCOMPARE(model.textAt(model.rowCount()), QString());
+        QCOMPARE(model.idAt(-1), 0);
+    }
+
+    // Typing in the list goes to the first row whose text begins with what
+    // was typed, in the full list (by a seek) and in a typed text's list.
+    void typeAheadGoesToTheFirstRowBeginningSo_data() {
+        QTest::addColumn<QString>("searchText");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected"); // empty: stays put
+        QTest::newRow("everyone: a last name") << ""
+                                               << "SMITH"
+                                               << "Smith, John : Acme";
+        QTest::newRow("everyone: past the comma") << ""
+                                                  << "smithers, a"
+                                                  << "smithers, anna : ";
+        QTest::newRow("everyone: the empty names") << ""
+                                                   << ", "
+                                                   << ",  : ";
+        QTest::newRow("everyone: into the company") << ""
+                                                    << "o'neil, pat : i"
+                                                    << "O'Neil, Pat : Irish Co";
+        QTest::newRow("everyone: nobody") << ""
+                                          << "smithy"
+                                          << "";
+        QTest::newRow("found: a last name") << "smi"
+                                            << "smithe"
+                                            << "smithers, anna : ";
+        QTest::newRow("found: letter case") << "smi"
+                                            << "BROWN, s"
+                                            << "Brown, Smitty : ";
+        QTest::newRow("found: nobody listed") << "smi"
+                                              << "jones"
+                                              << "";
+    }
+    void typeAheadGoesToTheFirstRowBeginningSo() {
+        QFETCH(QString, searchText);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        test::TempFolder folder;
+        test::PeopleFixture file(folder.path());
+        addPeople(file);
+        auto db = db::Database::open(file.path(), false, true);
+        search::FindListModel model;
+        model.refill(*db, searchText);
+        const int row = model.rowStartingWith(typed);
+        QCOMPARE(row < 0 ? QString() : model.textAt(row), expected);
     }
 
     void rowsCarryThePersonsId() {

@@ -362,6 +362,62 @@ private slots:
         QVERIFY(!rig.w().isVisible());
     }
 
+    // Typing in the list of everybody goes to the first person whose row
+    // begins so, selected; Enter chooses that person.
+    void typingInTheListThenEnterChoosesThatPerson() {
+        test::MainWindowRig rig;
+        const Ids ids = addPeople(rig.people);
+        FrmFind& find = openFind(rig);
+        QListView* list = find.DBList1();
+        list->setFocus();
+        QTest::keyClicks(list, "smithe");
+        QCOMPARE(find.model().textAt(list->currentIndex().row()), QString("smithers, anna : "));
+        QVERIFY(list->selectionModel()->isSelected(list->currentIndex()));
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(!rig.find());
+        QVERIFY(QTest::qWaitForWindowActive(&rig.w()));
+        QCOMPARE(rig.currentId(), ids.smithers);
+    }
+
+    void aNewSearchShowsItsListFromTheTop() {
+        test::MainWindowRig rig;
+        addPeople(rig.people);
+        QList<test::PeopleFixture::Fields> many;
+        for (int i = 0; i < 300; ++i)
+            many << test::PeopleFixture::Fields{{"LAST_NAME", QString("Smyth %1").arg(i, 3, 10, QChar('0'))}};
+        rig.people.addAll(many);
+        FrmFind& find = openFind(rig);
+        QListView* list = find.DBList1();
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End);
+        QVERIFY(list->indexAt(QPoint(2, 2)).row() > 0);
+        search(find, "sm");
+        QCOMPARE(find.model().textAt(list->indexAt(QPoint(2, 2)).row()), QString("Smith, John : Acme"));
+    }
+
+    // A list longer than a page: a person added while the window was away is
+    // in it, at the end, the next time it opens.
+    void aPersonAddedIsListedTheNextTimeTheWindowOpens() {
+        test::MainWindowRig rig;
+        addPeople(rig.people);
+        QList<test::PeopleFixture::Fields> many;
+        for (int i = 0; i < 600; ++i)
+            many << test::PeopleFixture::Fields{
+                {"LAST_NAME", QString("Person %1").arg(i, 4, 10, QChar('0'))}};
+        rig.people.addAll(many);
+        FrmFind& first = openFind(rig);
+        QCOMPARE(first.model().rowCount(), 606);
+        QTest::mouseClick(first.Picture6(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowActive(&rig.w()));
+        const qint64 zoe = rig.people.add("Zoe");
+        rig.w().menuItem("mfindme")->trigger();
+        FrmFind* again = rig.find();
+        QVERIFY(again);
+        QCOMPARE(again->model().rowCount(), 607);
+        QCOMPARE(again->model().idAt(606), zoe);
+        QCOMPARE(again->model().textAt(606), QString("Zoe,  : "));
+    }
+
     void reopenedWindowStartsAfresh() {
         test::MainWindowRig rig;
         addPeople(rig.people);

@@ -69,8 +69,23 @@ public:
         return step(describe("replace", from, to), [&] { return StartupFileOps::replace(from, to); });
     }
     void compact(const QString& from, const QString& to) override {
-        const bool done = step(describe("compact", from, to), [&] {
-            StartupFileOps::compact(from, to);
+        copyStep(describe("compact", from, to), to, [&] { StartupFileOps::compact(from, to); });
+    }
+    void copyPages(const QString& from, const QString& to) override {
+        copyStep(describe("copy pages", from, to), to, [&] { StartupFileOps::copyPages(from, to); });
+    }
+
+private:
+    bool step(const QString& name, const std::function<bool()>& doIt) {
+        log << name;
+        if (failing.contains(name))
+            return false;
+        return doIt();
+    }
+    // The copy made, then spoilt as badCopy asks.
+    void copyStep(const QString& name, const QString& to, const std::function<void()>& makeCopy) {
+        const bool done = step(name, [&] {
+            makeCopy();
             if (badCopy == BadCopy::Garbage)
                 writeFile(to, garbage());
             if (badCopy == BadCopy::MissingRows) {
@@ -82,14 +97,6 @@ public:
         });
         if (!done)
             throw Error(Error::Code::Io, "disk full");
-    }
-
-private:
-    bool step(const QString& name, const std::function<bool()>& doIt) {
-        log << name;
-        if (failing.contains(name))
-            return false;
-        return doIt();
     }
 };
 
@@ -108,17 +115,23 @@ public:
         return after(StartupFileOps::replace(from, to));
     }
     void compact(const QString& from, const QString& to) override {
+        copyStep([&] { StartupFileOps::compact(from, to); });
+    }
+    void copyPages(const QString& from, const QString& to) override {
+        copyStep([&] { StartupFileOps::copyPages(from, to); });
+    }
+    static constexpr int kKilled = 42;
+
+private:
+    void copyStep(const std::function<void()>& makeCopy) {
         try {
-            StartupFileOps::compact(from, to);
+            makeCopy();
         } catch (const Error&) {
             after(false);
             throw;
         }
         after(true);
     }
-    static constexpr int kKilled = 42;
-
-private:
     bool after(bool result) {
         if (--m_left == 0)
             _exit(kKilled);

@@ -46,16 +46,37 @@ int middleDataPage(const QString& path, int pageCount) {
     return page.isValid() ? page.toInt() : pageCount / 2;
 }
 
+// The two ways the start-up makes its copy, by name, for the rows that hold
+// for both.
+void makeCopy(bool pageCopy, const QString& source, const QString& destination) {
+    if (pageCopy)
+        Database::copyPages(source, destination);
+    else
+        Database::compact(source, destination);
+}
+
+void addMethodRows(const char* what, const std::function<void(QTestData&)>& rest) {
+    for (const bool pageCopy : {false, true}) {
+        QTestData& row = QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
+            QLatin1String(what), pageCopy ? QStringLiteral("page copy") : QStringLiteral("compaction"))));
+        row << pageCopy;
+        rest(row);
+    }
+}
+
 } // namespace
 
 class TestCompactRepair : public QObject {
     Q_OBJECT
 private slots:
-    void compactRefusesAnExistingDestination_data();
-    void compactRefusesAnExistingDestination();
+    void copyRefusesAnExistingDestination_data();
+    void copyRefusesAnExistingDestination();
     void compactWritesAFullCopy();
-    void compactOfABadSourceLeavesNoDestination_data();
-    void compactOfABadSourceLeavesNoDestination();
+    void pageCopyKeepsTheFileAsItIs();
+    void copyHoldsOnlyCommittedRows_data();
+    void copyHoldsOnlyCommittedRows();
+    void copyOfABadSourceLeavesNoDestination_data();
+    void copyOfABadSourceLeavesNoDestination();
     void repairKeepsWhatItCanOfADamagedPage();
     void repairOfAHealthyFileKeepsEverything();
     void repairKeepsTheCounterOfAnEmptiedTable();
@@ -66,13 +87,15 @@ private slots:
     void repairEndsWhicheverPageIsDamaged();
 };
 
-void TestCompactRepair::compactRefusesAnExistingDestination_data() {
+void TestCompactRepair::copyRefusesAnExistingDestination_data() {
+    QTest::addColumn<bool>("pageCopy");
     QTest::addColumn<bool>("folder");
-    QTest::newRow("a file") << false;
-    QTest::newRow("a folder") << true;
+    addMethodRows("a file", [](QTestData& row) { row << false; });
+    addMethodRows("a folder", [](QTestData& row) { row << true; });
 }
 
-void TestCompactRepair::compactRefusesAnExistingDestination() {
+void TestCompactRepair::copyRefusesAnExistingDestination() {
+    QFETCH(bool, pageCopy);
     QFETCH(bool, folder);
     tolva::test::TempFolder tmp;
     const QString source = tmp.file("roster.mdb");
@@ -82,7 +105,7 @@ void TestCompactRepair::compactRefusesAnExistingDestination() {
         QVERIFY(QDir().mkpath(target));
     else
         writeFile(target, "old copy");
-    QCOMPARE(codeOf([&] { Database::compact(source, target); }), Error::Code::FileExists);
+    QCOMPARE(codeOf([&] { makeCopy(pageCopy, source, target); }), Error::Code::FileExists);
     if (folder)
         QVERIFY(QFileInfo(target).isDir());
     else
@@ -115,21 +138,72 @@ void TestCompactRepair::compactWritesAFullCopy() {
     QCOMPARE(rs->value("ID").toLongLong(), 4);
 }
 
-void TestCompactRepair::compactOfABadSourceLeavesNoDestination_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("code");
-    QTest::newRow("missing source") << QByteArray() << int(Error::Code::FileNotFound);
-    QTest::newRow("garbage source") << QByteArray(5000, 'x') << int(Error::Code::NotADatabase);
+// A page copy is the file as it is: the same pages, the free ones among
+// them, and the same rows; only a compaction gives the free pages back.
+void TestCompactRepair::pageCopyKeepsTheFileAsItIs() {
+    tolva::test::TempFolder tmp;
+    const QString source = tmp.file("roster.mdb");
+    makeBigFile(source, 600);
+    tolva::test::sqliteExec(source, "DELETE FROM Data WHERE ID <= 200");
+    const QByteArray before = readAll(source);
+    const Database::PageUse use = Database::open(source)->pageUse();
+    QVERIFY(use.freePages > 0);
+
+    Database::copyPages(source, tmp.file("copy.mdb"));
+    QCOMPARE(readAll(source), before);
+    auto copy = Database::open(tmp.file("copy.mdb"));
+    QCOMPARE(copy->quickCheck(), QStringLiteral("ok"));
+    QCOMPARE(copy->pageUse().pages, use.pages);
+    QCOMPARE(copy->pageUse().freePages, use.freePages);
+    QCOMPARE(rowsInData(tmp.file("copy.mdb")), 400);
+    QCOMPARE(copy->queryDefNames(), QStringList({"REFER", "TolvaIT"}));
+    QVERIFY(!QFileInfo::exists(tmp.file("copy.mdb-journal")));
+
+    Database::compact(source, tmp.file("compacted.mdb"));
+    QCOMPARE(Database::open(tmp.file("compacted.mdb"))->pageUse().freePages, 0);
 }
 
-void TestCompactRepair::compactOfABadSourceLeavesNoDestination() {
+// A crash in the middle of a write leaves a journal beside the source: the
+// copy is made from the file as it was before that write, never from the
+// half-written pages.
+void TestCompactRepair::copyHoldsOnlyCommittedRows_data() {
+    QTest::addColumn<bool>("pageCopy");
+    addMethodRows("journal of an unfinished write", [](QTestData&) {});
+}
+
+void TestCompactRepair::copyHoldsOnlyCommittedRows() {
+    QFETCH(bool, pageCopy);
+    tolva::test::TempFolder tmp;
+    const QString source = tmp.file("roster.mdb");
+    makeBigFile(source, 300);
+    const QVariant committed = tolva::test::sqliteScalar(source, "SELECT group_concat(LAST_NAME) FROM Data");
+    tolva::test::leaveHotJournal(source);
+
+    makeCopy(pageCopy, source, tmp.file("rosttemp.mdb"));
+    QCOMPARE(Database::open(tmp.file("rosttemp.mdb"))->quickCheck(), QStringLiteral("ok"));
+    QCOMPARE(tolva::test::sqliteScalar(tmp.file("rosttemp.mdb"), "SELECT group_concat(LAST_NAME) FROM Data"),
+             committed);
+}
+
+void TestCompactRepair::copyOfABadSourceLeavesNoDestination_data() {
+    QTest::addColumn<bool>("pageCopy");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("code");
+    addMethodRows("missing source",
+                  [](QTestData& row) { row << QByteArray() << int(Error::Code::FileNotFound); });
+    addMethodRows("garbage source",
+                  [](QTestData& row) { row << QByteArray(5000, 'x') << int(Error::Code::NotADatabase); });
+}
+
+void TestCompactRepair::copyOfABadSourceLeavesNoDestination() {
+    QFETCH(bool, pageCopy);
     QFETCH(QByteArray, bytes);
     QFETCH(int, code);
     tolva::test::TempFolder tmp;
     const QString source = tmp.file("roster.mdb");
     if (!bytes.isEmpty())
         writeFile(source, bytes);
-    QCOMPARE(int(codeOf([&] { Database::compact(source, tmp.file("rosttemp.mdb")); })), code);
+    QCOMPARE(int(codeOf([&] { makeCopy(pageCopy, source, tmp.file("rosttemp.mdb")); })), code);
     QVERIFY(!QFileInfo::exists(tmp.file("rosttemp.mdb")));
 }
 

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/scriptedprompter.h"
 #include "enginefixture.h"
+#include "store/copymethod.h"
 #include "store/peopledb.h"
 #include "store/settings.h"
 #include "store/startup.h"
@@ -22,12 +23,18 @@ class TestDiskFull : public QObject {
 
 private slots:
     void startupOnAFullDiskKeepsEveryone_data() {
+        QTest::addColumn<bool>("pageCopy");
         QTest::addColumn<qint64>("roomLeft");
-        QTest::newRow("no room at all") << qint64(0);
-        QTest::newRow("room for the journal, not for the copy") << qint64(16 * 1024);
-        QTest::newRow("room for half the copy") << qint64(-2); // half the file's size
+        for (const bool pageCopy : {false, true}) {
+            const char* how = pageCopy ? "page copy" : "compaction";
+            QTest::addRow("%s, no room at all", how) << pageCopy << qint64(0);
+            QTest::addRow("%s, room for the journal, not for the copy", how) << pageCopy << qint64(16 * 1024);
+            QTest::addRow("%s, room for half the copy", how)
+                << pageCopy << qint64(-2); // half the file's size
+        }
     }
     void startupOnAFullDiskKeepsEveryone() {
+        QFETCH(bool, pageCopy);
         QFETCH(qint64, roomLeft);
         SmallDisk disk(2048);
         if (!disk.mounted())
@@ -35,6 +42,8 @@ private slots:
         TempFolder program;
         SaveSettings(Settings{"Ann Owner", 0, disk.path(), "", "", ""}, program.path());
         makePeopleDatabase(disk.file("roster.mdb"), manyPeople(1500));
+        if (pageCopy)
+            notePageCopiesSinceCompaction(disk.file("roster.mdb"), 0);
         makePeopleDatabase(disk.file("rostback.mdb"), {person("Old backup")});
         const QList<QStringList> everyone = allRows(disk.file("roster.mdb"));
         disk.fill(roomLeft == -2 ? QFileInfo(disk.file("roster.mdb")).size() / 2 : roomLeft);
@@ -51,6 +60,7 @@ private slots:
         QVERIFY(StartupSequence(program.path(), {}).run().has_value());
         QCOMPARE(allRows(disk.file("roster.mdb")), everyone);
         QCOMPARE(allRows(disk.file("rostback.mdb")), everyone);
+        QCOMPARE(pageCopiesSinceCompaction(disk.file("roster.mdb")), std::optional<int>(pageCopy ? 1 : 0));
     }
 
     void settingsOnAFullDiskSayWhyAndKeepTheOldLines() {

@@ -4,6 +4,8 @@
 
 #include "base/scriptedprompter.h"
 #include "enginefixture.h"
+#include "store/copymethod.h"
+#include "store/engine/database.h"
 #include "store/peopledb.h"
 #include "store/settings.h"
 #include "store/startup.h"
@@ -42,6 +44,24 @@ QString describe(const Settings& s) {
         .join(" | ");
 }
 
+// The start-up's file steps as they are, but the making of rosttemp.mdb is
+// killed `at` after it began.
+class KilledWhileCopying : public StartupFileOps {
+public:
+    explicit KilledWhileCopying(std::chrono::microseconds at) : m_at(at) {}
+    void compact(const QString& from, const QString& to) override {
+        KillTimer kill(m_at);
+        StartupFileOps::compact(from, to);
+    }
+    void copyPages(const QString& from, const QString& to) override {
+        KillTimer kill(m_at);
+        StartupFileOps::copyPages(from, to);
+    }
+
+private:
+    std::chrono::microseconds m_at;
+};
+
 } // namespace
 
 class TestKilledWrites : public QObject {
@@ -50,6 +70,20 @@ class TestKilledWrites : public QObject {
     TempFolder m_templates;
 
     QString templateFolder(const QString& scenario) const { return m_templates.file(scenario); }
+
+    // After a kill, the next start has every person in a sound roster.mdb
+    // and a sound backup, and no copy is left over.
+    void nextStartHasEveryone(const QString& program, const QString& data, const QString& at) {
+        startedAgainLater(data);
+        ScriptedPrompter prompts;
+        QVERIFY2(StartupSequence(program, {}).run().has_value(), qPrintable(at));
+        QVERIFY2(prompts.questions.isEmpty(), qPrintable(at + ": " + prompts.questions.join(", ")));
+        QCOMPARE(integrityCheck(data + "/roster.mdb"), QStringLiteral("ok"));
+        QCOMPARE(peopleIn(data + "/roster.mdb"), qint64(kPeople));
+        QCOMPARE(integrityCheck(data + "/rostback.mdb"), QStringLiteral("ok"));
+        QCOMPARE(peopleIn(data + "/rostback.mdb"), qint64(kPeople));
+        QVERIFY2(!QFile::exists(data + "/rosttemp.mdb"), qPrintable(at));
+    }
 
 private slots:
     void initTestCase() {
@@ -65,11 +99,17 @@ private slots:
         const QString stale = templateFolder("stale");
         copyFolder(normal, stale);
         writeFile(stale + "/rosttemp.mdb", QByteArray(4096, 'x'));
+
+        // A file the start before compacted: this start copies it page by page.
+        const QString pageCopy = templateFolder("page copy");
+        copyFolder(normal, pageCopy);
+        notePageCopiesSinceCompaction(pageCopy + "/roster.mdb", 0);
     }
 
     void startupKilledAnywhereLosesNobody_data() {
         QTest::addColumn<QString>("scenario");
         QTest::newRow("normal start") << "normal";
+        QTest::newRow("normal start, page copy") << "page copy";
         QTest::newRow("restore of a missing file") << "missing";
         QTest::newRow("stale copy from an interrupted start") << "stale";
     }
@@ -88,17 +128,52 @@ private slots:
         while (kills.more()) {
             const ChildEnd end = kills.runNext(prepare, start);
             QVERIFY2(end.killed || end.exitCode == 0, qPrintable(QString::number(end.exitCode)));
-            const QString at = kills.lastMoment();
-            startedAgainLater(data);
+            nextStartHasEveryone(program.path(), data, kills.lastMoment());
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(kills.killedInside(), kKills);
+    }
 
-            ScriptedPrompter prompts;
-            QVERIFY2(StartupSequence(program.path(), {}).run().has_value(), qPrintable(at));
-            QVERIFY2(prompts.questions.isEmpty(), qPrintable(at + ": " + prompts.questions.join(", ")));
-            QCOMPARE(integrityCheck(data + "/roster.mdb"), QStringLiteral("ok"));
-            QCOMPARE(peopleIn(data + "/roster.mdb"), qint64(kPeople));
-            QCOMPARE(integrityCheck(data + "/rostback.mdb"), QStringLiteral("ok"));
-            QCOMPARE(peopleIn(data + "/rostback.mdb"), qint64(kPeople));
-            QVERIFY2(!QFile::exists(data + "/rosttemp.mdb"), qPrintable(at));
+    // The kills above are spread over the whole start; these all land inside
+    // the making of rosttemp.mdb, by either way of making it.
+    void startupKilledWhileCopyingLosesNobody_data() {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<bool>("pageCopy");
+        QTest::newRow("page copy") << "page copy" << true;
+        QTest::newRow("compaction") << "normal" << false;
+    }
+    void startupKilledWhileCopyingLosesNobody() {
+        QFETCH(QString, scenario);
+        QFETCH(bool, pageCopy);
+        TempFolder program;
+        const QString data = program.file("data");
+        SaveSettings(settingsNamed("Ann Owner", data), program.path());
+        const auto prepare = [&] { copyFolder(templateFolder(scenario), data); };
+        const auto copyAlone = [&] {
+            if (pageCopy)
+                db::Database::copyPages(data + "/roster.mdb", data + "/rosttemp.mdb");
+            else
+                db::Database::compact(data + "/roster.mdb", data + "/rosttemp.mdb");
+        };
+
+        KillSchedule kills(timeUnkilled(prepare, copyAlone), kKills);
+        while (kills.more()) {
+            const std::chrono::microseconds at = kills.next();
+            prepare();
+            const ChildEnd end = runChild(
+                [&] {
+                    ScriptedPrompter prompts;
+                    KilledWhileCopying ops(at);
+                    StartupSequence(program.path(), {}, &ops).run();
+                },
+                std::chrono::microseconds(-1));
+            kills.record(at, end);
+            QVERIFY2(end.killed || end.exitCode == 0, qPrintable(QString::number(end.exitCode)));
+            nextStartHasEveryone(program.path(), data,
+                                 QStringLiteral("killed %1 us into the copy").arg(at.count()));
+            if (QTest::currentTestFailed())
+                return;
         }
         QCOMPARE(kills.killedInside(), kKills);
     }

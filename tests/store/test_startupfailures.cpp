@@ -1,6 +1,7 @@
 #include "base/scriptedprompter.h"
 #include "damagedfile.h"
 #include "startupfixture.h"
+#include "store/copymethod.h"
 #include "store/peopledb.h"
 #include "store/salvage.h"
 #include "store/settings.h"
@@ -24,30 +25,39 @@ class TestStartupFailures : public QObject {
     Q_OBJECT
 private slots:
     void rotationKeepsTheDataWhicheverStepFails_data() {
+        QTest::addColumn<bool>("pageCopy");
         QTest::addColumn<QStringList>("failing");
         QTest::addColumn<int>("badCopy");
         QTest::addColumn<bool>("staleCopy");
         QTest::addColumn<bool>("databaseInPlace");
         const int none = int(FaultyOps::BadCopy::None);
+        const int garbageCopy = int(FaultyOps::BadCopy::Garbage);
+        const int missingRows = int(FaultyOps::BadCopy::MissingRows);
         QTest::newRow("stale copy cannot be cleared")
-            << QStringList{"remove rosttemp.mdb"} << none << true << true;
+            << false << QStringList{"remove rosttemp.mdb"} << none << true << true;
         QTest::newRow("compaction fails")
-            << QStringList{"compact roster.mdb rosttemp.mdb"} << none << false << true;
-        QTest::newRow("compacted copy is garbage")
-            << QStringList{} << int(FaultyOps::BadCopy::Garbage) << false << true;
+            << false << QStringList{"compact roster.mdb rosttemp.mdb"} << none << false << true;
+        QTest::newRow("compacted copy is garbage") << false << QStringList{} << garbageCopy << false << true;
         QTest::newRow("compacted copy lacks a person")
-            << QStringList{} << int(FaultyOps::BadCopy::MissingRows) << false << true;
+            << false << QStringList{} << missingRows << false << true;
+        QTest::newRow("page copy fails")
+            << true << QStringList{"copy pages roster.mdb rosttemp.mdb"} << none << false << true;
+        QTest::newRow("page copy is garbage") << true << QStringList{} << garbageCopy << false << true;
+        QTest::newRow("page copy lacks a person") << true << QStringList{} << missingRows << false << true;
         QTest::newRow("old backup cannot be removed")
-            << QStringList{"remove rostback.mdb"} << none << false << true;
+            << false << QStringList{"remove rostback.mdb"} << none << false << true;
         QTest::newRow("database cannot become the backup")
-            << QStringList{"rename roster.mdb rostback.mdb"} << none << false << true;
+            << false << QStringList{"rename roster.mdb rostback.mdb"} << none << false << true;
         QTest::newRow("copy cannot take the database's place")
-            << QStringList{"rename rosttemp.mdb roster.mdb"} << none << false << true;
+            << false << QStringList{"rename rosttemp.mdb roster.mdb"} << none << false << true;
+        QTest::newRow("page copy cannot take the database's place")
+            << true << QStringList{"rename rosttemp.mdb roster.mdb"} << none << false << true;
         QTest::newRow("copy cannot take its place, database cannot go back")
-            << QStringList{"rename rosttemp.mdb roster.mdb", "rename rostback.mdb roster.mdb"} << none
-            << false << false;
+            << false << QStringList{"rename rosttemp.mdb roster.mdb", "rename rostback.mdb roster.mdb"}
+            << none << false << false;
     }
     void rotationKeepsTheDataWhicheverStepFails() {
+        QFETCH(bool, pageCopy);
         QFETCH(QStringList, failing);
         QFETCH(int, badCopy);
         QFETCH(bool, staleCopy);
@@ -55,6 +65,8 @@ private slots:
         TempFolder program, data;
         writeSettings(program.path(), data.path());
         makePeopleDatabase(data.file("roster.mdb"), samplePeople());
+        if (pageCopy)
+            notePageCopiesSinceCompaction(data.file("roster.mdb"), 0);
         makePeopleDatabase(data.file("rostback.mdb"), {person("Old backup")});
         if (staleCopy)
             writeFile(data.file("rosttemp.mdb"), garbage());
@@ -69,6 +81,10 @@ private slots:
         QVERIFY(s.has_value());
         for (const QString& f : failing)
             QVERIFY2(ops.log.contains(f), qPrintable(f + " was never tried: " + ops.log.join(", ")));
+        if (!staleCopy)
+            QVERIFY2(ops.log.contains(pageCopy ? "copy pages roster.mdb rosttemp.mdb"
+                                               : "compact roster.mdb rosttemp.mdb"),
+                     qPrintable(ops.log.join(", ")));
         QVERIFY(prompts.messages.isEmpty()); // the rotation tells nothing
         QCOMPARE(rec.progress.last(), 80);
         QVERIFY(std::is_sorted(rec.progress.begin(), rec.progress.end()));
@@ -145,6 +161,7 @@ private slots:
     void aCrashBetweenStepsLosesNobody_data() {
         QTest::addColumn<QString>("scenario");
         QTest::newRow("normal start") << "normal";
+        QTest::newRow("normal start, page copy") << "page copy";
         QTest::newRow("restore of a damaged file") << "damaged";
         QTest::newRow("restore of a missing file") << "missing";
         QTest::newRow("stale copy from an interrupted start") << "stale";
@@ -163,8 +180,10 @@ private slots:
             const QString roster = data.file("roster.mdb");
             const QString backup = data.file("rostback.mdb");
             QList<QStringList> expected, oldBackup;
-            if (scenario == "normal" || scenario == "stale") {
+            if (scenario == "normal" || scenario == "page copy" || scenario == "stale") {
                 makePeopleDatabase(roster, samplePeople());
+                if (scenario == "page copy")
+                    notePageCopiesSinceCompaction(roster, 0);
                 makePeopleDatabase(backup, {person("Old backup")});
                 expected = allRows(roster);
             } else if (repairs) {

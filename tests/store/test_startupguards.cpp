@@ -197,7 +197,8 @@ private slots:
         writeSettings(program.path(), data.path());
         makePeopleDatabase(data.file("roster.mdb"), samplePeople());
         FaultyOps failing;
-        failing.failing = QStringList{"compact roster.mdb rosttemp.mdb"};
+        failing.failing =
+            QStringList{"compact roster.mdb rosttemp.mdb", "copy pages roster.mdb rosttemp.mdb"};
         const QString told =
             "The automatic backup could not be refreshed\rThe compacted copy rosttemp.mdb cannot be "
             "written (disk full).";

@@ -19,6 +19,7 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -69,6 +70,28 @@ inline ChildEnd runChild(const std::function<void()>& work, std::chrono::microse
     end.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return end;
 }
+
+// Kills this process with SIGKILL `after` from its making unless it goes
+// first: a kill inside one step of the work, timed from that step's start
+// and not from the start of the whole work. Only for a child of runChild.
+class KillTimer {
+public:
+    explicit KillTimer(std::chrono::microseconds after) {
+        struct sigaction action {};
+        action.sa_handler = [](int) { kill(getpid(), SIGKILL); };
+        sigaction(SIGALRM, &action, nullptr);
+        const qint64 us = std::max<qint64>(1, after.count()); // a zero timer would be no timer
+        itimerval timer{};
+        timer.it_value = {time_t(us / 1000000), suseconds_t(us % 1000000)};
+        setitimer(ITIMER_REAL, &timer, nullptr);
+    }
+    ~KillTimer() {
+        const itimerval off{};
+        setitimer(ITIMER_REAL, &off, nullptr);
+    }
+    KillTimer(const KillTimer&) = delete;
+    KillTimer& operator=(const KillTimer&) = delete;
+};
 
 // How long the work takes in a child left alone, measured `runs` times
 // (the longest counts). prepare() runs before each, in this process.

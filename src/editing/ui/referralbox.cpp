@@ -1,11 +1,11 @@
 #include "editing/ui/referralbox.h"
 
+#include "base/ui/typeaheadlistview.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
 
 namespace tolva {
 namespace {
@@ -20,33 +20,6 @@ bool sameReferral(const QVariant& a, const QVariant& b) {
     return a.toLongLong() == b.toLongLong();
 }
 
-// The drop-down list. Typing in it goes to the first name that begins with
-// what was typed; the list view's own search would read every row on its
-// way, which a list of a million people cannot afford.
-class ReferralListView final : public QListView {
-public:
-    ReferralListView(ReferralList& list, QWidget* parent) : QListView(parent), m_list(list) {
-        setUniformItemSizes(true);
-    }
-
-    void keyboardSearch(const QString& search) override {
-        if (!m_typing.isValid() || m_typing.elapsed() > QApplication::keyboardInputInterval())
-            m_typed.clear();
-        m_typing.start();
-        m_typed += search;
-        const int row = m_list.rowStartingWith(m_typed);
-        if (row >= 0) {
-            setCurrentIndex(m_list.index(row));
-            scrollTo(currentIndex(), QAbstractItemView::PositionAtTop);
-        }
-    }
-
-private:
-    ReferralList& m_list;
-    QString m_typed;
-    QElapsedTimer m_typing;
-};
-
 } // namespace
 
 ReferralBox::ReferralBox(QWidget* parent) : QComboBox(parent) {
@@ -59,10 +32,19 @@ ReferralBox::ReferralBox(QWidget* parent) : QComboBox(parent) {
     setMouseTracking(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
+    // The combo box looks up the text of its line edit among the rows when
+    // the box is left or Enter is pressed in it, and picks the first row of
+    // that name: a scan of a million rows, and a link moved to the first of
+    // two people of the same name. The text here is always the link's own.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+    disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
     // Sizing to the contents would read every row of the list.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setModel(&m_list);
-    setView(new ReferralListView(m_list, this));
+    // Typing in the drop-down goes to the first name that begins with what
+    // was typed; the list view's own search would read every row on its way.
+    setView(new TypeAheadListView([this](const QString& typed) { return m_list.rowStartingWith(typed); },
+                                  QAbstractItemView::PositionAtTop, this));
     connect(this, qOverload<int>(&QComboBox::activated), this, &ReferralBox::pickRow);
 }
 

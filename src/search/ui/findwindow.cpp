@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/prompter.h"
 #include "base/twips.h"
+#include "base/ui/typeaheadlistview.h"
 #include "editing/fieldrules.h"
 #include "store/appstate.h"
 #include "store/engine/database.h"
@@ -84,13 +85,13 @@ void FrmFind::buildControls() {
     m_text1->installEventFilter(this);
     connect(m_text1, &QLineEdit::textChanged, this, [this] { m_findTextChanged = true; });
 
-    m_dbList1 = new QListView(this);
+    // Typing in the list goes to the first person whose text begins with
+    // what was typed, found by a seek in the full list of a million.
+    m_dbList1 = new TypeAheadListView([this](const QString& typed) { return m_model.rowStartingWith(typed); },
+                                      QAbstractItemView::EnsureVisible, this);
     m_dbList1->setObjectName(QStringLiteral("DBList1"));
     m_dbList1->setGeometry(px(120), px(720), px(4335), px(3885));
     m_dbList1->setFont(QFont(QStringLiteral("Arial"), 9));
-    // Every row has the same height: the view then never asks a hundred
-    // thousand rows for their size.
-    m_dbList1->setUniformItemSizes(true);
     m_dbList1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_dbList1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_dbList1->setModel(&m_model);
@@ -184,6 +185,8 @@ void FrmFind::finder() {
         const QString text = m_text1->text();
         m_model.refill(*m_data1, text);
         m_listedText = text;
+        // A new list is shown from its top, wherever the last one was scrolled.
+        m_dbList1->scrollToTop();
     } catch (const Error& e) {
         // A text the engine cannot use as a pattern leaves the list as it was.
         if (e.code() != Error::Code::BadPattern)

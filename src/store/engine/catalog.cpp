@@ -199,6 +199,10 @@ const BookkeepingTable* findBookkeeping(const QString& name) {
     return nullptr;
 }
 
+void createIfMissing(Connection& conn, const BookkeepingTable& t) {
+    conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, t.body));
+}
+
 } // namespace
 
 bool Catalog::isBookkeepingTable(const QString& name) {
@@ -219,7 +223,11 @@ QStringList Catalog::bookkeepingColumns(const QString& name) {
 
 void Catalog::createBookkeeping() {
     for (const BookkeepingTable& t : bookkeepingTables())
-        m_conn.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(t.name, t.body));
+        createIfMissing(m_conn, t);
+}
+
+void Catalog::createPropertiesTable() {
+    createIfMissing(m_conn, *findBookkeeping(kPropertiesTable));
 }
 
 QString Catalog::schemaProblem() const {
@@ -266,14 +274,6 @@ QString Catalog::schemaProblem() const {
     return QString();
 }
 
-void Catalog::setProperty(const QString& name, const QString& value) {
-    Statement s = m_conn.prepare(
-        QStringLiteral("INSERT OR REPLACE INTO %1(name, value) VALUES(?1, ?2)").arg(kPropertiesTable));
-    s.bindText(1, name);
-    s.bindText(2, value);
-    s.run();
-}
-
 std::optional<QString> Catalog::property(const QString& name) const {
     if (!hasTable(kPropertiesTable))
         return std::nullopt;
@@ -282,9 +282,18 @@ std::optional<QString> Catalog::property(const QString& name) const {
     s.bindText(1, name);
     if (!s.step())
         return std::nullopt;
-    QString value = s.columnText(0);
+    const QString value = s.columnText(0);
     s.reset();
     return value;
+}
+
+void Catalog::setProperty(const QString& name, const QString& value) {
+    createPropertiesTable();
+    Statement s = m_conn.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO %1(name, value) VALUES(?1, ?2)").arg(kPropertiesTable));
+    s.bindText(1, name);
+    s.bindText(2, value);
+    s.run();
 }
 
 void Catalog::removeProperty(const QString& name) {

@@ -20,8 +20,10 @@ public:
 
     // Creates the bookkeeping tables; harmless when they exist.
     void createBookkeeping();
+    // A value of the properties table; setting one creates the table in a
+    // file that lacks it (one made by another tool). property() gives
+    // nullopt when the file has no such property.
     void setProperty(const QString& name, const QString& value);
-    // The value, or nullopt when the file has no such property.
     std::optional<QString> property(const QString& name) const;
     void removeProperty(const QString& name);
 
@@ -56,6 +58,7 @@ public:
 
 private:
     bool hasTable(const QString& name) const;
+    void createPropertiesTable();
     TableDef tableDefFromSqlite(const QString& realName) const;
 
     Connection& m_conn;

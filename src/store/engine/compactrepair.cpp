@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <sqlite3.h>
 
 namespace tolva::db {
 
@@ -18,6 +19,12 @@ namespace {
 bool pathTaken(const QString& path) {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// A copy is never written over a file (or a folder) already there.
+void refuseTaken(const QString& destination) {
+    if (pathTaken(destination))
+        throw Error(Error::Code::FileExists, QStringLiteral("File '%1' already exists.").arg(destination));
 }
 
 struct SchemaEntry {
@@ -91,8 +98,7 @@ void copyCounters(Connection& source, Connection& target) {
 } // namespace
 
 void Database::compact(const QString& source, const QString& destination) {
-    if (pathTaken(destination))
-        throw Error(Error::Code::FileExists, QStringLiteral("File '%1' already exists.").arg(destination));
+    refuseTaken(destination);
     // VACUUM INTO only reads the source, yet SQLite rebuilds every index row
     // by row when the source connection is read-only (ten times slower on a
     // people file); a read-write connection that issues no write is as safe
@@ -104,6 +110,46 @@ void Database::compact(const QString& source, const QString& destination) {
     vacuum.bindText(1, destination);
     vacuum.run();
     conn->close();
+    syncFile(destination);
+    cleanup.keep();
+}
+
+namespace {
+
+struct FinishBackup {
+    void operator()(sqlite3_backup* b) const { sqlite3_backup_finish(b); }
+};
+
+} // namespace
+
+void Database::copyPages(const QString& source, const QString& destination) {
+    refuseTaken(destination);
+    // Read-write for the same reason as the compaction: a journal left by a
+    // crash is played back before a page is read.
+    ConnectionPtr from = openExistingFile(source, false);
+    RemoveUnlessKept cleanup(destination);
+    {
+        Connection to(destination, Connection::Mode::Create);
+        // The copy is scratch until it has been checked and renamed: a journal
+        // of its own would only double the writes, and the one flush below
+        // stands for every sync of the commit.
+        to.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+        to.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+        std::unique_ptr<sqlite3_backup, FinishBackup> backup(
+            sqlite3_backup_init(to.db(), "main", from->db(), "main"));
+        if (!backup)
+            throw sqliteError(to.db(), sqlite3_errcode(to.db()));
+        const int stepped = sqlite3_backup_step(backup.get(), -1);
+        // An I/O failure (a full disk) is kept for the finish to report; a
+        // source another connection holds locked is only what the step said.
+        const int finished = sqlite3_backup_finish(backup.release());
+        if (finished != SQLITE_OK)
+            throw sqliteError(to.db(), finished);
+        if (stepped != SQLITE_DONE)
+            throw sqliteError(stepped, QStringLiteral("Cannot copy '%1': %2")
+                                           .arg(source, QString::fromUtf8(sqlite3_errstr(stepped))));
+    }
+    from->close();
     syncFile(destination);
     cleanup.keep();
 }

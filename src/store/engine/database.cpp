@@ -170,6 +170,21 @@ QString Database::quickCheck() {
     return report.join(QLatin1Char('\n'));
 }
 
+Database::PageUse Database::pageUse() {
+    return {m_conn->scalar(QStringLiteral("PRAGMA page_count")).toLongLong(),
+            m_conn->scalar(QStringLiteral("PRAGMA freelist_count")).toLongLong()};
+}
+
+std::optional<QString> Database::property(const QString& name) {
+    return Catalog(*m_conn).property(name);
+}
+
+void Database::setProperty(const QString& name, const QString& value) {
+    Transaction together(*m_conn); // the table, when it is new, and its row
+    Catalog(*m_conn).setProperty(name, value);
+    together.commit();
+}
+
 quint64 Database::changeStamp() {
     // data_version moves when another connection commits; total_changes
     // when this one writes.

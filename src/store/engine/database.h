@@ -59,6 +59,13 @@ public:
     // CompactDatabase: writes a compacted copy of source to destination.
     // Fails with FileExists when destination exists; then nothing is written.
     static void compact(const QString& source, const QString& destination);
+    // Writes a copy of source to destination page for page (SQLite's online
+    // backup): the free pages and the order of the pages stay as they are, so
+    // it takes the time of a file copy, not of a rebuild. A journal a crash
+    // left beside source is played back first, so the copy holds only
+    // committed rows. Flushed to the disk on return; fails like compact(),
+    // and a failed copy leaves nothing at destination.
+    static void copyPages(const QString& source, const QString& destination);
     // RepairDatabase: rebuilds in place what can be read of the file, and
     // says what it kept. Fails (NotADatabase) when nothing of it can be
     // read; the file is then left as it was.
@@ -112,6 +119,20 @@ public:
     // Empty when every definition the file keeps can be built as written and
     // the engine's own tables are as it made them; otherwise what is wrong.
     QString schemaProblem() const;
+
+    // The file's pages, and how many of them hold nothing (the room a
+    // compaction would give back).
+    struct PageUse {
+        qint64 pages = 0;
+        qint64 freePages = 0;
+    };
+    PageUse pageUse();
+
+    // Named values the file keeps about itself (its locale, its version, and
+    // what the program notes there), in a table of ours that other tools see
+    // as an ordinary table. nullopt when the file has no such value.
+    std::optional<QString> property(const QString& name);
+    void setProperty(const QString& name, const QString& value);
 
     // A number that changes whenever any connection commits a change to the
     // file; lets a cache tell whether what it read is still current.

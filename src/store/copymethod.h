@@ -1,0 +1,53 @@
+#pragma once
+
+#include "store/engine/database.h"
+
+#include <QString>
+#include <optional>
+
+namespace tolva {
+
+// How the start-up makes rosttemp.mdb. A compaction (VACUUM INTO) rebuilds
+// the file, gives back its free pages and puts every table and index back in
+// order; at a million people it takes seconds. A page copy (SQLite's online
+// backup) takes the time of a file copy. The page copy serves while the file
+// has little to give back, and every tenth start compacts all the same, so
+// the rebuild is never far off.
+enum class CopyMethod { Compaction, PageCopy };
+
+// Free pages under this share of the file's pages are not worth a rebuild.
+constexpr double kFreeShareWorthCompacting = 0.05;
+// Page copies in a row after a compaction; the start after them compacts.
+constexpr int kPageCopiesBetweenCompactions = 9;
+
+// The file's own note of how many starts made their copy page by page since
+// the last compaction, kept in the file's properties so that it travels with
+// the file: the backup, a restored file and a moved data folder carry theirs.
+inline const QString kPageCopiesProperty = QStringLiteral("page_copies_since_compaction");
+
+struct CopyPlan {
+    CopyMethod method = CopyMethod::Compaction;
+    int pageCopiesAfter = 0; // the note the copy is to carry
+    QString basis;           // what the choice was made from, for the log
+};
+
+// A compaction when the free pages are 5% of the pages or more, when the
+// last nine starts all copied page by page, or when the file has no usable
+// note (a file of unknown history); a page copy otherwise.
+CopyPlan planCopy(db::Database::PageUse use, std::optional<int> pageCopies);
+
+// planCopy for the file at database, read on a read-only connection of its
+// own; a file that cannot be read is planned a compaction (which then fails
+// and says why).
+CopyPlan planCopy(const QString& database);
+
+// The note of the file at path: nullopt when it has none or it is no count.
+// Raises Error when the file cannot be read.
+std::optional<int> pageCopiesSinceCompaction(const QString& path);
+// Writes the note into the file at path; raises Error when it cannot.
+void notePageCopiesSinceCompaction(const QString& path, int count);
+
+// "a compaction" or "a page copy", for the log.
+QString describe(CopyMethod method);
+
+} // namespace tolva
