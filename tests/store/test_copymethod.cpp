@@ -57,7 +57,7 @@ private slots:
         const QString roster = data.file("roster.mdb");
         makePeopleDatabase(roster, manyPeople(600));
         if (manyFreePages)
-            sqliteExec(roster, "DELETE FROM Data WHERE ID > 450");
+            sqliteExec(roster, "DELETE FROM Data WHERE ID > 150");
         writeNote(roster, note);
         const db::Database::PageUse use = db::Database::open(roster, false, true)->pageUse();
         QCOMPARE(use.freePages >= kFreeShareWorthCompacting * double(use.pages), manyFreePages);
