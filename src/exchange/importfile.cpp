@@ -24,12 +24,17 @@ ImportOutcome importFile(const QString& databasePath, const QString& filePath, c
         qCWarning(lcImport) << "the people file cannot be opened:" << e.message();
         return {0, askAbortImport(QStringLiteral("Import file header"))};
     }
-    ImportSession session(*db, *data, hooks);
-    const bool abandoned = isVCardName(filePath) ? importVCards(filePath, session).abandoned
-                                                 : importCsv(filePath, session).abandoned;
+    ImportOutcome outcome;
+    {
+        // Ended before the file is closed: it may build the keyword index again.
+        ImportSession session(*db, *data, hooks);
+        outcome.abandoned = isVCardName(filePath) ? importVCards(filePath, session).abandoned
+                                                  : importCsv(filePath, session).abandoned;
+        outcome.stored = session.stored();
+    }
     data->close();
     db->close();
-    return {session.stored(), abandoned};
+    return outcome;
 }
 
 std::optional<QString> askImportFileName(const QString& dataFolder) {

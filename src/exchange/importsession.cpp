@@ -1,6 +1,9 @@
 #include "exchange/importsession.h"
 
 #include "base/prompter.h"
+#include "store/engine/connection.h"
+#include "store/engine/textindex.h"
+#include "store/keywordindex.h"
 
 namespace tolva::exchange {
 
@@ -15,6 +18,44 @@ bool askAbortImport(const QString& progressText) {
 ImportSession::ImportSession(db::Database& db, db::Recordset& data, ImportHooks hooks)
     : m_db(db), m_data(data), m_hooks(std::move(hooks)) {
     m_sinceShown.start();
+    try {
+        if (db::trustedTextIndex(m_db.connection())) {
+            // Building the index again reads every person once; keeping it
+            // costs each added one several times that.
+            const qint64 people =
+                m_db.connection().scalar(QStringLiteral("SELECT count(*) FROM Data")).toLongLong();
+            m_setAsideAfter = people / 10 + 1000;
+        }
+    } catch (const Error& e) {
+        qCWarning(lcImport) << "the keyword index cannot be looked at:" << e.message();
+    }
+}
+
+ImportSession::~ImportSession() {
+    m_batch.reset();
+    restoreKeywordIndex();
+}
+
+void ImportSession::setKeywordIndexAsideWhenLarge() {
+    if (m_indexAside || m_setAsideAfter < 0 || m_stored <= m_setAsideAfter || !m_batch)
+        return;
+    try {
+        // In the open batch: the index goes with the people it commits.
+        db::dropTextIndex(m_db.connection());
+        m_indexAside = true;
+        qCInfo(lcImport) << "keyword index set aside after" << m_stored << "people";
+    } catch (const Error& e) {
+        m_setAsideAfter = -1; // kept, and kept in step, as it is
+        qCWarning(lcImport) << "the keyword index cannot be set aside:" << e.message();
+    }
+}
+
+void ImportSession::restoreKeywordIndex() {
+    if (!m_indexAside)
+        return;
+    m_indexAside = false;
+    if (!m_db.connection().inTransaction() && addKeywordIndex(m_db))
+        qCInfo(lcImport) << "keyword index built again after the import";
 }
 
 void ImportSession::beginBatchIfNone() {
@@ -42,6 +83,7 @@ qint64 ImportSession::store(const PersonSlots& person, Fill fill) {
         ++m_stored;
         ++m_inBatch;
         ++m_changesInBatch;
+        setKeywordIndexAsideWhenLarge();
         commitWhenDue();
         return id;
     } catch (const Error&) {
@@ -98,6 +140,7 @@ bool ImportSession::goOnAfter(const Error& e) {
 
 void ImportSession::finish() {
     commit();
+    restoreKeywordIndex();
     showProgressNow();
 }
 

@@ -63,6 +63,9 @@ public:
     // db and data (a record set of table Data, or of a query on it alone)
     // must outlive the session.
     ImportSession(db::Database& db, db::Recordset& data, ImportHooks hooks = {});
+    // Rolls back a batch left open and gives a keyword index it set aside
+    // back to the file.
+    ~ImportSession();
     ImportSession(const ImportSession&) = delete;
     ImportSession& operator=(const ImportSession&) = delete;
 
@@ -103,7 +106,8 @@ public:
     const QString& progressText() const { return m_progressText; }
     void setProgressText(const QString& text);
 
-    // Commits the last batch and shows the last progress text.
+    // Commits the last batch, builds again a keyword index the import set
+    // aside, and shows the last progress text.
     void finish();
 
     int stored() const { return m_stored; }
@@ -116,6 +120,8 @@ private:
 
     void commit();
     void showProgressNow();
+    void setKeywordIndexAsideWhenLarge();
+    void restoreKeywordIndex();
 
     db::Database& m_db;
     db::Recordset& m_data;
@@ -128,6 +134,12 @@ private:
     int m_stored = 0;
     QString m_progressText = QStringLiteral("Import file header");
     bool m_progressShown = true;
+    // The keyword index's triggers cost each added person far more than the
+    // person itself; an import large for its file drops them and builds the
+    // index once at the end (a crash in between leaves a file without an
+    // index, which the next start builds).
+    qint64 m_setAsideAfter = -1; // people stored; -1: the file has no index to set aside
+    bool m_indexAside = false;
 };
 
 } // namespace tolva::exchange
