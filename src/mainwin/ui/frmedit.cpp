@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -93,11 +94,24 @@ QAction* FrmEdit::menuItem(const QString& name) const {
     return nullptr;
 }
 
+namespace {
+Q_LOGGING_CATEGORY(lcMainWindow, "tolva.mainwin")
+}
+
 void FrmEdit::guarded(const std::function<void()>& f) {
+    // Measured before f runs: a repeat may itself have waited for the file.
+    const qint64 sinceTold = m_sinceFailureTold.isValid() ? m_sinceFailureTold.elapsed() : -1;
     try {
         f();
     } catch (const Error& e) {
-        prompter().message(messageForUser(e, m_app.databasePath()));
+        const QString text = messageForUser(e, m_app.databasePath());
+        if (text == m_lastFailure && sinceTold >= 0 && sinceTold < 1500) {
+            qCInfo(lcMainWindow) << "told once already:" << e.message();
+            return;
+        }
+        prompter().message(text);
+        m_lastFailure = text;
+        m_sinceFailureTold.start();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "mainwin/rosterview.h"
 #include "store/appstate.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -124,6 +125,10 @@ private:
     void runCommand(const QString& menuName);
     // Runs f and shows a tolva::Error it raises in a message box: the edge
     // of a window event.
+    // Runs f and tells the user of an Error it raises, in words they can act
+    // on. The same failure met again by the same click (the box left, then
+    // the move) is told once: a repeat of the last message by an action that
+    // began within a moment of its closing is only logged.
     void guarded(const std::function<void()>& f);
 
     AppState& m_app;
@@ -132,6 +137,8 @@ private:
     int m_heightTwips = 5220;
     bool m_closing = false;
     QMetaObject::Connection m_focusWatch;
+    QString m_lastFailure;
+    QElapsedTimer m_sinceFailureTold;
 
     QLineEdit* m_text[15] = {};
     QPlainTextEdit* m_text15 = nullptr;
