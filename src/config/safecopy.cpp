@@ -1,6 +1,7 @@
 #include "config/safecopy.h"
 
 #include "base/error.h"
+#include "base/writeall.h"
 #include "config/configlog.h"
 #include "store/dbfiles.h"
 #include "store/engine/database.h"
@@ -36,7 +37,7 @@ bool CopyFileOps::copy(const QString& source, const QString& destination) {
     }
     QByteArray chunk;
     while (!(chunk = in.read(kChunk)).isEmpty()) {
-        if (out.write(chunk) != chunk.size()) {
+        if (!writeAll(out, chunk)) {
             qCWarning(lcConfig) << "copy cut short:" << destination << out.errorString();
             return false;
         }

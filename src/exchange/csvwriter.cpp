@@ -1,7 +1,7 @@
 #include "exchange/csvwriter.h"
 
 #include "base/error.h"
-#include "exchange/writeall.h"
+#include "base/writeall.h"
 
 #include <QIODevice>
 
@@ -59,7 +59,8 @@ bool CsvWriter::appendText(QByteArrayView utf8) {
 void CsvWriter::writeOut() {
     if (m_pending.isEmpty())
         return;
-    writeAll(m_out, m_pending);
+    if (!writeAll(m_out, m_pending))
+        throw Error(Error::Code::Io, m_out.errorString());
     m_pending.clear();
 }
 

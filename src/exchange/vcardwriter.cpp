@@ -1,7 +1,7 @@
 #include "exchange/vcardwriter.h"
 
 #include "base/error.h"
-#include "exchange/writeall.h"
+#include "base/writeall.h"
 #include "store/engine/database.h"
 #include "store/engine/transaction.h"
 
@@ -51,7 +51,8 @@ public:
             flush();
     }
     void flush() {
-        writeAll(m_out, m_bytes);
+        if (!writeAll(m_out, m_bytes))
+            throw Error(Error::Code::Io, m_out.errorString());
         m_bytes.clear();
     }
 

@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/prompter.h"
+#include "base/writeall.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -204,8 +205,7 @@ void SaveSettings(const Settings& settings, const QString& folder) {
     // Unbuffered, so that a failing write shows in write() itself: with a
     // buffer, a failure while flushing can go unnoticed and commit() then
     // puts a cut-short file in place of the old one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !writeAll(file, text) || !file.commit())
         throw Error(Error::Code::Io, QStringLiteral("Settings file cannot be written") + QLatin1Char('\r') +
                                          path + QLatin1Char('\r') + file.errorString());
 }
