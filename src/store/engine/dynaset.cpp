@@ -168,6 +168,16 @@ void Dynaset::setValue(int i, const QVariant& v) {
 }
 
 qint64 Dynaset::reserveKey() {
+    if (m_conn->inTransaction() && m_lastAdded.transaction == m_conn->transactionSerial() &&
+        m_lastAdded.changesAfter == sqlite3_total_changes64(m_conn->db())) {
+        // Nothing has changed a row on this connection since this set added
+        // its last one, and the transaction holds the write lock: the next
+        // number is the one after it. The counter is not written now: the
+        // row's insert moves it on, and a row given up moves it in
+        // useUpPendingKey(). So a large import runs one statement a person.
+        m_counterPending = true;
+        return m_lastAdded.key + 1;
+    }
     // The counter is bumped at once, in a transaction of its own unless the
     // caller has one open, so another connection adding a row at the same
     // time never gets the same number.
@@ -179,16 +189,6 @@ qint64 Dynaset::reserveKey() {
         counter.emplace(*m_conn, Transaction::Lock::Immediate);
     // The statements are kept: a row added after a row would otherwise
     // spend most of its time compiling them again.
-    if (m_conn->inTransaction() && m_lastAdded.transaction == m_conn->transactionSerial() &&
-        m_lastAdded.changesAfter == sqlite3_total_changes64(m_conn->db())) {
-        // Nothing has changed a row on this connection since this set added
-        // its last one, and the transaction holds the write lock: the next
-        // number is the one after it. The counter is not written now: the
-        // row's insert moves it on, and a row given up moves it in
-        // dropEditBuffer(). So a large import runs one statement a person.
-        m_counterPending = true;
-        return m_lastAdded.key + 1;
-    }
     Statement& nextKey = m_conn->cached(
         QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
                        "coalesce((SELECT max(rowid) FROM ") +
