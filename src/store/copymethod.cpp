@@ -1,6 +1,7 @@
 #include "store/copymethod.h"
 
 #include "base/error.h"
+#include "store/peopledb.h"
 #include "store/storelog.h"
 
 namespace tolva {
@@ -47,6 +48,14 @@ std::optional<int> pageCopiesSinceCompaction(const QString& path) {
 
 void notePageCopiesSinceCompaction(const QString& path, int count) {
     db::Database::open(path)->setProperty(kPageCopiesProperty, QString::number(count));
+}
+
+CopyFindings examineCopy(const QString& copy) {
+    CopyFindings findings;
+    findings.check = db::Database::open(copy, false, true)->quickCheck();
+    if (findings.check == QLatin1String("ok"))
+        findings.people = countPeopleAnew(copy);
+    return findings;
 }
 
 QString describe(CopyMethod method) {

@@ -47,6 +47,15 @@ std::optional<int> pageCopiesSinceCompaction(const QString& path);
 // Writes the note into the file at path; raises Error when it cannot.
 void notePageCopiesSinceCompaction(const QString& path, int count);
 
+// What the rotation checks of a copy before it may take the database's
+// place: SQLite's quick check ("ok" or its findings) and the people it holds.
+// Raises Error when the copy cannot be read; safe on any thread.
+struct CopyFindings {
+    QString check;
+    int people = 0;
+};
+CopyFindings examineCopy(const QString& copy);
+
 // "a compaction" or "a page copy", for the log.
 QString describe(CopyMethod method);
 

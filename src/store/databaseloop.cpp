@@ -2,6 +2,7 @@
 // from the backup or built anew, and never at the cost of the only copy.
 
 #include "base/prompter.h"
+#include "store/earlycopy.h"
 #include "store/keepbackup.h"
 #include "store/peopledb.h"
 #include "store/salvage.h"
@@ -50,7 +51,15 @@ bool StartupSequence::ensureDatabase(const StartupPaths& paths) {
 
 StartupSequence::Step StartupSequence::checkOnce(const StartupPaths& paths, bool& restoreTried) {
     DatabaseCheck check;
-    if (check.FileOK(paths.database))
+    const bool usable = check.FileOK(paths.database);
+    if (m_earlyCopy) {
+        // No file step while the copy's thread is at work; and a file that
+        // fails its check is about to change, which leaves the copy useless.
+        m_earlyCopy->wait();
+        if (!usable)
+            dropEarlyCopy(paths);
+    }
+    if (usable)
         return Step::Checked;
     switch (check.verdict()) {
     case FileVerdict::InUse:

@@ -20,7 +20,8 @@ struct FileState {
 };
 
 // nullopt when the state cannot be trusted: not a plain file, unreadable, or
-// a journal beside it (a commit under way, or one a crash left to play back).
+// a journal or write-ahead log beside it (a commit under way, or one a
+// crash left to play back).
 std::optional<FileState> fileStateOf(const QString& path);
 
 } // namespace tolva

@@ -63,7 +63,9 @@ struct LastCount {
 };
 std::optional<LastCount> g_lastCount;
 
-int countStoredRows(const QString& databasePath) {
+} // namespace
+
+int countPeopleAnew(const QString& databasePath) {
     auto database = db::Database::open(databasePath, false, true);
     auto rs = database->openRecordset(people::kCountSql, db::RecordsetType::Snapshot, db::kForwardOnly);
     const qlonglong count = rs->eof() ? 0 : rs->value(0).toLongLong();
@@ -72,13 +74,11 @@ int countStoredRows(const QString& databasePath) {
     return int(count);
 }
 
-} // namespace
-
 int CountPeople(const QString& databasePath) {
     const std::optional<FileState> before = fileStateOf(databasePath);
     if (before && g_lastCount && g_lastCount->path == databasePath && g_lastCount->state == *before)
         return g_lastCount->count;
-    const int count = countStoredRows(databasePath);
+    const int count = countPeopleAnew(databasePath);
     // Kept only when no commit came between the two looks at the file.
     const std::optional<FileState> after = fileStateOf(databasePath);
     if (before && after && *before == *after)

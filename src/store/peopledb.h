@@ -42,6 +42,9 @@ bool restoreStoredQueries(const QString& databasePath);
 // The number of rows stored in Data, read on a read-only connection of its
 // own: a row being added and not yet stored is not counted.
 int CountPeople(const QString& databasePath);
+// CountPeople read from the file every time, without the memory of the last
+// count: safe on any thread.
+int countPeopleAnew(const QString& databasePath);
 
 class StartupFileOps;
 

@@ -3,6 +3,7 @@
 // removes or replaces the only good copy.
 
 #include "store/copymethod.h"
+#include "store/earlycopy.h"
 #include "store/engine/connection.h"
 #include "store/engine/database.h"
 #include "store/keepbackup.h"
@@ -18,26 +19,21 @@
 namespace tolva {
 namespace {
 
-// True when copy is a sound database that holds as many people as the
-// original: only then may the rotation put it in the original's place. The
-// same check for either way of making it.
-bool copyMatches(const QString& original, const QString& copy) {
+// True when the copy's findings show a sound database that holds as many
+// people as the original: only then may the rotation put it in the
+// original's place. The same check for either way of making it.
+bool copyMatches(const QString& original, const CopyFindings& copy) {
+    if (copy.check != QLatin1String("ok")) {
+        qCWarning(lcStore) << "the copy fails its check:" << copy.check;
+        return false;
+    }
     try {
-        {
-            auto database = db::Database::open(copy, false, true);
-            const QString check = database->quickCheck();
-            if (check != QLatin1String("ok")) {
-                qCWarning(lcStore) << "the copy fails its check:" << check;
-                return false;
-            }
-        }
-        const int inCopy = CountPeople(copy);
         const int inOriginal = CountPeople(original);
-        if (inCopy == inOriginal)
+        if (copy.people == inOriginal)
             return true;
-        qCWarning(lcStore) << "the copy holds" << inCopy << "people, the data file" << inOriginal;
+        qCWarning(lcStore) << "the copy holds" << copy.people << "people, the data file" << inOriginal;
     } catch (const Error& e) {
-        qCWarning(lcStore) << "cannot check the copy:" << e.message();
+        qCWarning(lcStore) << "cannot count the people of the data file:" << e.message();
     }
     return false;
 }
@@ -80,34 +76,33 @@ std::optional<QString> StartupSequence::rotate(const StartupPaths& paths) {
     } catch (const Error& e) {
         if (e.code() == Error::Code::Busy) {
             m_inUse = true;
+            dropEarlyCopy(paths);
             return QStringLiteral("roster.mdb is in use by another program.");
         }
         // A read-only file cannot be locked for writing, nor written by anyone.
         qCInfo(lcStore) << "rotating without a write lock:" << e.message();
     }
 
-    // A copy left by an interrupted start would make the compaction fail.
-    if (!clearFile(paths.temp, *m_ops))
-        return QStringLiteral("rosttemp.mdb, left by an earlier start, cannot be removed.");
     const CopyPlan plan = planCopy(paths.database);
-    try {
-        if (plan.method == CopyMethod::PageCopy)
-            m_ops->copyPages(paths.database, paths.temp);
-        else
-            m_ops->compact(paths.database, paths.temp);
-        // The note goes into the copy before its check, so the check covers
-        // it, and only a copy that takes the database's place counts a start.
-        notePageCopiesSinceCompaction(paths.temp, plan.pageCopiesAfter);
-    } catch (const Error& e) {
-        clearFile(paths.temp, *m_ops);
-        return QStringLiteral("%1 rosttemp.mdb cannot be written (%2).")
-            .arg(copyName(plan.method), e.message());
+    const bool madeEarly = m_earlyCopy && m_earlyCopy->serves(paths.database, plan);
+    std::optional<CopyFindings> findings;
+    if (madeEarly) {
+        findings = m_earlyCopy->wait().findings;
+    } else {
+        if (std::optional<QString> failure = makeCopy(paths, plan))
+            return failure;
+        try {
+            findings = examineCopy(paths.temp);
+        } catch (const Error& e) {
+            qCWarning(lcStore) << "cannot check the copy:" << e.message();
+        }
     }
-    if (!copyMatches(paths.database, paths.temp)) {
+    if (!findings || !copyMatches(paths.database, *findings)) {
         clearFile(paths.temp, *m_ops);
         return QStringLiteral("%1 rosttemp.mdb does not match roster.mdb.").arg(copyName(plan.method));
     }
-    qCInfo(lcStore).noquote() << "rosttemp.mdb made by" << describe(plan.method) << "(" + plan.basis + ")";
+    qCInfo(lcStore).noquote() << "rosttemp.mdb made by" << describe(plan.method)
+                              << (madeEarly ? "while the file was checked (" : "(") + plan.basis + ")";
     // The copy takes the database's place: it takes its permissions too, so a
     // file made read-only stays read-only.
     keepModeOf(paths.database, paths.temp);
@@ -134,6 +129,27 @@ std::optional<QString> StartupSequence::rotate(const StartupPaths& paths) {
         if (m_ops->rename(paths.backup, paths.database))
             clearFile(paths.temp, *m_ops);
         return QStringLiteral("rosttemp.mdb cannot take the place of roster.mdb.");
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> StartupSequence::makeCopy(const StartupPaths& paths, const CopyPlan& plan) {
+    // A copy left by an interrupted start (or one made early that cannot
+    // serve) would make the compaction fail.
+    if (!clearFile(paths.temp, *m_ops))
+        return QStringLiteral("rosttemp.mdb, left by an earlier start, cannot be removed.");
+    try {
+        if (plan.method == CopyMethod::PageCopy)
+            m_ops->copyPages(paths.database, paths.temp);
+        else
+            m_ops->compact(paths.database, paths.temp);
+        // The note goes into the copy before its check, so the check covers
+        // it, and only a copy that takes the database's place counts a start.
+        notePageCopiesSinceCompaction(paths.temp, plan.pageCopiesAfter);
+    } catch (const Error& e) {
+        clearFile(paths.temp, *m_ops);
+        return QStringLiteral("%1 rosttemp.mdb cannot be written (%2).")
+            .arg(copyName(plan.method), e.message());
     }
     return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/prompter.h"
 #include "store/backupstreak.h"
+#include "store/earlycopy.h"
 #include "store/keywordindex.h"
 #include "store/peopledb.h"
 #include "store/nameorderindex.h"
@@ -22,6 +23,18 @@ StartupPaths StartupPaths::forFolder(const QString& dataFolder) {
 StartupSequence::StartupSequence(QString programFolder, Hooks hooks, StartupFileOps* ops)
     : m_programFolder(std::move(programFolder)), m_hooks(std::move(hooks)),
       m_ops(ops ? ops : &plainFileOps()) {}
+
+StartupSequence::~StartupSequence() = default;
+
+void StartupSequence::dropEarlyCopy(const StartupPaths& paths) {
+    if (!m_earlyCopy)
+        return;
+    m_earlyCopy->wait();
+    // Nothing stood at rosttemp.mdb when the copy began: what stands there
+    // now is the copy's own.
+    clearFile(paths.temp, *m_ops);
+    m_earlyCopy.reset();
+}
 
 void StartupSequence::refBar(int per) {
     if (m_hooks.refBar)
@@ -45,6 +58,9 @@ std::optional<Settings> StartupSequence::run() {
     processEvents();
     refBar(20);
 
+    // The check of the database loop and the page copy the rotation will
+    // most likely use read the same file side by side.
+    m_earlyCopy = EarlyCopy::start(paths.database, paths.temp, *m_ops);
     if (!ensureDatabase(paths)) {
         m_lock.reset();
         return std::nullopt;
@@ -77,6 +93,9 @@ std::optional<Settings> StartupSequence::run() {
         m_lock.reset();
         return std::nullopt;
     }
+    // The rotation has put the early copy in place or removed it, or kept it
+    // as the one copy that holds the people when a rename failed.
+    m_earlyCopy.reset();
     noteBackupRefresh(paths, failure);
     refBar(80);
     return settings;

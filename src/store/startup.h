@@ -12,6 +12,9 @@
 
 namespace tolva {
 
+class EarlyCopy;
+struct CopyPlan;
+
 struct StartupPaths {
     QString folder;   // DataFolder
     QString database; // DataFolder + "/roster.mdb"
@@ -32,6 +35,7 @@ public:
     };
 
     StartupSequence(QString programFolder, Hooks hooks, StartupFileOps* ops = nullptr);
+    ~StartupSequence();
     StartupSequence(const StartupSequence&) = delete;
     StartupSequence& operator=(const StartupSequence&) = delete;
 
@@ -88,6 +92,11 @@ private:
 
     // The rotation, in rotation.cpp.
     std::optional<QString> rotate(const StartupPaths& paths);
+    // rosttemp.mdb made by plan, or why it could not be.
+    std::optional<QString> makeCopy(const StartupPaths& paths, const CopyPlan& plan);
+    // Waits for the early copy, removes what it left at rosttemp.mdb and
+    // forgets it: the database loop is about to change the files.
+    void dropEarlyCopy(const StartupPaths& paths);
     std::optional<QString> removeOrKeepBackup(const StartupPaths& paths);
 
     QString m_programFolder;
@@ -95,6 +104,8 @@ private:
     Hooks m_hooks;
     StartupFileOps* m_ops;
     std::unique_ptr<DataFolderLock> m_lock;
+    // The page copy made while the first check runs; null when none is.
+    std::unique_ptr<EarlyCopy> m_earlyCopy;
     bool m_backupKept = false;
     bool m_inUse = false; // another program was writing to the database at the rotation
 };

@@ -1,0 +1,70 @@
+#include "store/earlycopy.h"
+
+#include "base/error.h"
+#include "store/storelog.h"
+
+#include <QFileInfo>
+
+namespace tolva {
+
+std::unique_ptr<EarlyCopy> EarlyCopy::start(const QString& database, const QString& temp,
+                                            StartupFileOps& ops) {
+    const std::optional<FileState> source = fileStateOf(database);
+    if (!source || ops.exists(temp) || QFileInfo(temp).isSymLink())
+        return nullptr;
+    const CopyPlan plan = planCopy(database);
+    if (plan.method != CopyMethod::PageCopy)
+        return nullptr;
+    return std::unique_ptr<EarlyCopy>(new EarlyCopy(database, temp, plan, *source, ops));
+}
+
+EarlyCopy::EarlyCopy(QString database, QString temp, CopyPlan plan, FileState source, StartupFileOps& ops)
+    : m_database(std::move(database)), m_temp(std::move(temp)), m_ops(ops) {
+    m_outcome.plan = std::move(plan);
+    m_outcome.source = source;
+    m_thread = std::thread([this] { make(); });
+}
+
+EarlyCopy::~EarlyCopy() {
+    wait();
+}
+
+const EarlyCopy::Outcome& EarlyCopy::wait() {
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_outcome;
+}
+
+void EarlyCopy::make() {
+    try {
+        m_ops.copyPages(m_database, m_temp);
+        // A commit by another program between the look above and the copy's
+        // read would make a copy of a later state than the one noted.
+        const std::optional<FileState> after = fileStateOf(m_database);
+        if (!after || *after != m_outcome.source) {
+            m_outcome.failure = QStringLiteral("roster.mdb changed while it was copied");
+            return;
+        }
+        notePageCopiesSinceCompaction(m_temp, m_outcome.plan.pageCopiesAfter);
+        m_outcome.findings = examineCopy(m_temp);
+        m_outcome.made = true;
+    } catch (const Error& e) {
+        m_outcome.failure = e.message();
+    }
+}
+
+bool EarlyCopy::serves(const QString& database, const CopyPlan& plan) {
+    const Outcome& outcome = wait();
+    if (!outcome.made) {
+        qCInfo(lcStore).noquote() << "the copy made while the file was checked is not used:" << outcome.failure;
+        return false;
+    }
+    const std::optional<FileState> now = fileStateOf(database);
+    const bool same = database == m_database && plan.method == outcome.plan.method &&
+                      plan.pageCopiesAfter == outcome.plan.pageCopiesAfter && now && *now == outcome.source;
+    if (!same)
+        qCInfo(lcStore) << "the copy made while the file was checked is not used: roster.mdb changed since";
+    return same;
+}
+
+} // namespace tolva
