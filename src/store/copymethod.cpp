@@ -1,8 +1,12 @@
 #include "store/copymethod.h"
 
 #include "base/error.h"
+#include "store/dbfiles.h"
+#include "store/engine/connection.h"
 #include "store/peopledb.h"
 #include "store/storelog.h"
+
+#include <thread>
 
 namespace tolva {
 namespace {
@@ -46,8 +50,11 @@ std::optional<int> pageCopiesSinceCompaction(const QString& path) {
     return noteOf(*db::Database::open(path, false, true));
 }
 
-void notePageCopiesSinceCompaction(const QString& path, int count) {
-    db::Database::open(path)->setProperty(kPageCopiesProperty, QString::number(count));
+void notePageCopiesSinceCompaction(const QString& path, int count, db::Flush flush) {
+    auto file = db::Database::open(path);
+    if (flush == db::Flush::ByCaller)
+        file->connection().exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    file->setProperty(kPageCopiesProperty, QString::number(count));
 }
 
 CopyFindings examineCopy(const QString& copy) {
@@ -55,6 +62,28 @@ CopyFindings examineCopy(const QString& copy) {
     findings.check = db::Database::open(copy, false, true)->quickCheck();
     if (findings.check == QLatin1String("ok"))
         findings.people = countPeopleAnew(copy);
+    return findings;
+}
+
+CopyFindings flushAndExamine(const QString& copy, StartupFileOps& ops) {
+    std::optional<Error> flushFailed;
+    CopyFindings findings;
+    {
+        const std::jthread flusher([&] {
+            try {
+                ops.flush(copy);
+            } catch (const Error& e) {
+                flushFailed = e;
+            }
+        });
+        try {
+            findings = examineCopy(copy);
+        } catch (const Error& e) {
+            findings = {QStringLiteral("the copy cannot be read: ") + e.message(), 0};
+        }
+    }
+    if (flushFailed)
+        throw *flushFailed;
     return findings;
 }
 

@@ -44,8 +44,10 @@ CopyPlan planCopy(const QString& database);
 // The note of the file at path: nullopt when it has none or it is no count.
 // Raises Error when the file cannot be read.
 std::optional<int> pageCopiesSinceCompaction(const QString& path);
-// Writes the note into the file at path; raises Error when it cannot.
-void notePageCopiesSinceCompaction(const QString& path, int count);
+// Writes the note into the file at path; raises Error when it cannot. With
+// Flush::ByCaller the write is not flushed to the disk: for a copy that is
+// flushed as a whole afterwards.
+void notePageCopiesSinceCompaction(const QString& path, int count, db::Flush flush = db::Flush::Now);
 
 // What the rotation checks of a copy before it may take the database's
 // place: SQLite's quick check ("ok" or its findings) and the people it holds.
@@ -55,6 +57,12 @@ struct CopyFindings {
     int people = 0;
 };
 CopyFindings examineCopy(const QString& copy);
+
+class StartupFileOps;
+// Flushes the copy to the disk (ops.flush) while it is examined, the one
+// waiting on the disk and the other on the processor. A copy that cannot be
+// read gives findings that say so; raises Error when the flush fails.
+CopyFindings flushAndExamine(const QString& copy, StartupFileOps& ops);
 
 // "a compaction" or "a page copy", for the log.
 QString describe(CopyMethod method);

@@ -88,11 +88,15 @@ bool StartupFileOps::copy(const QString& from, const QString& to) {
 }
 
 void StartupFileOps::compact(const QString& from, const QString& to) {
-    db::Database::compact(from, to);
+    db::Database::compact(from, to, db::Flush::ByCaller);
 }
 
 void StartupFileOps::copyPages(const QString& from, const QString& to) {
-    db::Database::copyPages(from, to);
+    db::Database::copyPages(from, to, db::Flush::ByCaller);
+}
+
+void StartupFileOps::flush(const QString& path) {
+    db::syncFile(path);
 }
 
 StartupFileOps& plainFileOps() {

@@ -33,10 +33,14 @@ public:
     virtual bool replace(const QString& from, const QString& to);
     // A full copy, flushed to the disk; false (and no copy left) on failure.
     virtual bool copy(const QString& from, const QString& to);
-    // CompactDatabase; raises Error on failure.
+    // CompactDatabase, not yet flushed to the disk (see flush); raises Error
+    // on failure.
     virtual void compact(const QString& from, const QString& to);
-    // The page-for-page copy (Database::copyPages); raises Error on failure.
+    // The page-for-page copy (Database::copyPages), not yet flushed; raises
+    // Error on failure.
     virtual void copyPages(const QString& from, const QString& to);
+    // Puts what was written to path on the disk; raises Error on failure.
+    virtual void flush(const QString& path);
 };
 
 // The ops that act on the disk as they are.

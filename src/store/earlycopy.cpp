@@ -45,8 +45,8 @@ void EarlyCopy::make() {
             m_outcome.failure = QStringLiteral("roster.mdb changed while it was copied");
             return;
         }
-        notePageCopiesSinceCompaction(m_temp, m_outcome.plan.pageCopiesAfter);
-        m_outcome.findings = examineCopy(m_temp);
+        notePageCopiesSinceCompaction(m_temp, m_outcome.plan.pageCopiesAfter, db::Flush::ByCaller);
+        m_outcome.findings = flushAndExamine(m_temp, m_ops);
         m_outcome.made = true;
     } catch (const Error& e) {
         m_outcome.failure = e.message();
@@ -56,7 +56,8 @@ void EarlyCopy::make() {
 bool EarlyCopy::serves(const QString& database, const CopyPlan& plan) {
     const Outcome& outcome = wait();
     if (!outcome.made) {
-        qCInfo(lcStore).noquote() << "the copy made while the file was checked is not used:" << outcome.failure;
+        qCInfo(lcStore).noquote() << "the copy made while the file was checked is not used:"
+                                  << outcome.failure;
         return false;
     }
     const std::optional<FileState> now = fileStateOf(database);

@@ -28,11 +28,11 @@ class EarlyCopy {
 public:
     // What the copy's thread found; read only after wait().
     struct Outcome {
-        bool made = false;            // rosttemp.mdb written, noted and checked
-        FileState source;             // the file it was copied from
-        CopyPlan plan;                // the plan the copy was made by
-        CopyFindings findings;        // its quick check and the people it holds
-        QString failure;              // why it was not made, for the log
+        bool made = false;     // rosttemp.mdb written, noted and checked
+        FileState source;      // the file it was copied from
+        CopyPlan plan;         // the plan the copy was made by
+        CopyFindings findings; // its quick check and the people it holds
+        QString failure;       // why it was not made, for the log
     };
 
     // Starts the copy when one can serve: roster.mdb is a plain file with no

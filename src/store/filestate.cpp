@@ -11,7 +11,8 @@ namespace tolva {
 
 std::optional<FileState> fileStateOf(const QString& path) {
     // With a write-ahead log a commit lands in the log, not the file's header.
-    if (QFileInfo::exists(path + QStringLiteral("-journal")) || QFileInfo::exists(path + QStringLiteral("-wal")))
+    if (QFileInfo::exists(path + QStringLiteral("-journal")) ||
+        QFileInfo::exists(path + QStringLiteral("-wal")))
         return std::nullopt;
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -85,19 +85,13 @@ std::optional<QString> StartupSequence::rotate(const StartupPaths& paths) {
 
     const CopyPlan plan = planCopy(paths.database);
     const bool madeEarly = m_earlyCopy && m_earlyCopy->serves(paths.database, plan);
-    std::optional<CopyFindings> findings;
+    CopyFindings findings;
     if (madeEarly) {
         findings = m_earlyCopy->wait().findings;
-    } else {
-        if (std::optional<QString> failure = makeCopy(paths, plan))
-            return failure;
-        try {
-            findings = examineCopy(paths.temp);
-        } catch (const Error& e) {
-            qCWarning(lcStore) << "cannot check the copy:" << e.message();
-        }
+    } else if (std::optional<QString> failure = makeCopy(paths, plan, findings)) {
+        return failure;
     }
-    if (!findings || !copyMatches(paths.database, *findings)) {
+    if (!copyMatches(paths.database, findings)) {
         clearFile(paths.temp, *m_ops);
         return QStringLiteral("%1 rosttemp.mdb does not match roster.mdb.").arg(copyName(plan.method));
     }
@@ -133,7 +127,8 @@ std::optional<QString> StartupSequence::rotate(const StartupPaths& paths) {
     return std::nullopt;
 }
 
-std::optional<QString> StartupSequence::makeCopy(const StartupPaths& paths, const CopyPlan& plan) {
+std::optional<QString> StartupSequence::makeCopy(const StartupPaths& paths, const CopyPlan& plan,
+                                                 CopyFindings& findings) {
     // A copy left by an interrupted start (or one made early that cannot
     // serve) would make the compaction fail.
     if (!clearFile(paths.temp, *m_ops))
@@ -145,7 +140,8 @@ std::optional<QString> StartupSequence::makeCopy(const StartupPaths& paths, cons
             m_ops->compact(paths.database, paths.temp);
         // The note goes into the copy before its check, so the check covers
         // it, and only a copy that takes the database's place counts a start.
-        notePageCopiesSinceCompaction(paths.temp, plan.pageCopiesAfter);
+        notePageCopiesSinceCompaction(paths.temp, plan.pageCopiesAfter, db::Flush::ByCaller);
+        findings = flushAndExamine(paths.temp, *m_ops);
     } catch (const Error& e) {
         clearFile(paths.temp, *m_ops);
         return QStringLiteral("%1 rosttemp.mdb cannot be written (%2).")

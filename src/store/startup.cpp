@@ -5,8 +5,8 @@
 #include "store/backupstreak.h"
 #include "store/earlycopy.h"
 #include "store/keywordindex.h"
-#include "store/peopledb.h"
 #include "store/nameorderindex.h"
+#include "store/peopledb.h"
 #include "store/storelog.h"
 #include "store/usermessages.h"
 

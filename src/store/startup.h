@@ -14,6 +14,7 @@ namespace tolva {
 
 class EarlyCopy;
 struct CopyPlan;
+struct CopyFindings;
 
 struct StartupPaths {
     QString folder;   // DataFolder
@@ -92,8 +93,9 @@ private:
 
     // The rotation, in rotation.cpp.
     std::optional<QString> rotate(const StartupPaths& paths);
-    // rosttemp.mdb made by plan, or why it could not be.
-    std::optional<QString> makeCopy(const StartupPaths& paths, const CopyPlan& plan);
+    // rosttemp.mdb made by plan, flushed to the disk and examined; or why it
+    // could not be written.
+    std::optional<QString> makeCopy(const StartupPaths& paths, const CopyPlan& plan, CopyFindings& findings);
     // Waits for the early copy, removes what it left at rosttemp.mdb and
     // forgets it: the database loop is about to change the files.
     void dropEarlyCopy(const StartupPaths& paths);

@@ -97,7 +97,7 @@ void copyCounters(Connection& source, Connection& target) {
 
 } // namespace
 
-void Database::compact(const QString& source, const QString& destination) {
+void Database::compact(const QString& source, const QString& destination, Flush flush) {
     refuseTaken(destination);
     // VACUUM INTO only reads the source, yet SQLite rebuilds every index row
     // by row when the source connection is read-only (ten times slower on a
@@ -105,12 +105,16 @@ void Database::compact(const QString& source, const QString& destination) {
     // and also plays back a journal a crash left, so the copy holds only
     // committed rows.
     ConnectionPtr conn = openExistingFile(source, false);
+    // VACUUM INTO writes the copy with the source connection's sync setting.
+    if (flush == Flush::ByCaller)
+        conn->exec(QStringLiteral("PRAGMA synchronous=OFF"));
     RemoveUnlessKept cleanup(destination);
     Statement vacuum = conn->prepare(QStringLiteral("VACUUM INTO ?1"));
     vacuum.bindText(1, destination);
     vacuum.run();
     conn->close();
-    syncFile(destination);
+    if (flush == Flush::Now)
+        syncFile(destination);
     cleanup.keep();
 }
 
@@ -122,7 +126,7 @@ struct FinishBackup {
 
 } // namespace
 
-void Database::copyPages(const QString& source, const QString& destination) {
+void Database::copyPages(const QString& source, const QString& destination, Flush flush) {
     refuseTaken(destination);
     // Read-write for the same reason as the compaction: a journal left by a
     // crash is played back before a page is read.
@@ -150,7 +154,8 @@ void Database::copyPages(const QString& source, const QString& destination) {
                                            .arg(source, QString::fromUtf8(sqlite3_errstr(stepped))));
     }
     from->close();
-    syncFile(destination);
+    if (flush == Flush::Now)
+        syncFile(destination);
     cleanup.keep();
 }
 

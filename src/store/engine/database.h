@@ -48,6 +48,10 @@ struct RepairReport {
 // queries keep their Jet SQL text in a table of their own and are translated
 // when they run. Writes use a rollback journal with synchronous commits, so a
 // committed update survives a crash.
+// Whether a copy is flushed to the disk before the call returns, or left for
+// the caller to flush (syncFile) while it does other work.
+enum class Flush { Now, ByCaller };
+
 class Database {
 public:
     // OpenDatabase. Fails with FileNotFound when path does not exist, with
@@ -58,14 +62,14 @@ public:
                                             int options = kVersion20);
     // CompactDatabase: writes a compacted copy of source to destination.
     // Fails with FileExists when destination exists; then nothing is written.
-    static void compact(const QString& source, const QString& destination);
+    static void compact(const QString& source, const QString& destination, Flush flush = Flush::Now);
     // Writes a copy of source to destination page for page (SQLite's online
     // backup): the free pages and the order of the pages stay as they are, so
     // it takes the time of a file copy, not of a rebuild. A journal a crash
     // left beside source is played back first, so the copy holds only
-    // committed rows. Flushed to the disk on return; fails like compact(),
-    // and a failed copy leaves nothing at destination.
-    static void copyPages(const QString& source, const QString& destination);
+    // committed rows. Fails like compact(), and a failed copy leaves nothing
+    // at destination.
+    static void copyPages(const QString& source, const QString& destination, Flush flush = Flush::Now);
     // RepairDatabase: rebuilds in place what can be read of the file, and
     // says what it kept. Fails (NotADatabase) when nothing of it can be
     // read; the file is then left as it was.
