@@ -18,11 +18,10 @@ void translateHavingFigure(const FigureContext& ctx) {
     QStringList columns;
     for (const db::FieldDef& f : people::dataTableDef().fields)
         columns << f.name;
-    const db::SchemaLookup lookup =
-        [&](const QString& table) -> std::optional<std::pair<QString, QStringList>> {
+    const db::SchemaLookup lookup = [&](const QString& table) -> std::optional<db::TableShape> {
         if (table.compare(QLatin1String("Data"), Qt::CaseInsensitive) != 0)
             return std::nullopt;
-        return std::make_pair(QStringLiteral("Data"), columns);
+        return db::TableShape{QStringLiteral("Data"), columns, QStringLiteral("ID")};
     };
     const QString condition =
         QStringList(kTerms, QStringLiteral("(Data.CITY <> 'x')")).join(QStringLiteral(" AND "));

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <thread>
+
 namespace tolva {
 namespace people {
 
@@ -183,7 +185,24 @@ bool DatabaseCheck::FileOK(const QString& F) {
         m_db.reset();
         return failed(e);
     }
-    const bool ok = testF(QStringLiteral("Data")) && checkPeopleTable() && checkSchema();
+    // The quick check reads every page and the length scan every row; at a
+    // million people each takes most of a second, and side by side on a
+    // connection each they take one. The scan's connection opens after this
+    // one, which has played back whatever journal a crash left.
+    std::optional<qlonglong> tooLong;
+    std::optional<Error> scanFailed;
+    bool ok = false;
+    {
+        const std::jthread scan([&] {
+            try {
+                tooLong = rowsWithTooLongText(*db::Database::open(F, false, true));
+            } catch (const Error& e) {
+                scanFailed = e;
+            }
+        });
+        ok = testF(QStringLiteral("Data")) && checkColumns();
+    }
+    ok = ok && textsFit(tooLong, scanFailed) && checkSchema();
     if (ok)
         m_verdict = FileVerdict::Usable;
     closeConnection();
@@ -226,10 +245,9 @@ bool DatabaseCheck::checkSchema() {
     return m_problem.isEmpty();
 }
 
-bool DatabaseCheck::checkPeopleTable() {
-    // A read-only connection's quick check skips CHECK constraints, and a
-    // file changed by another tool may lack a column that a query would
-    // then take for a text: both are looked at here, on the rows read.
+bool DatabaseCheck::checkColumns() {
+    // A file changed by another tool may lack a column that a query would
+    // then take for a text.
     const db::TableDef want = people::dataTableDef();
     try {
         const auto namesOf = [](const std::vector<db::FieldDef>& fields) {
@@ -249,21 +267,33 @@ bool DatabaseCheck::checkPeopleTable() {
                             .arg(inFile.join(QLatin1Char(',')), inCatalog.join(QLatin1Char(',')));
             return false;
         }
-        QStringList tooLong;
-        for (const db::FieldDef& f : want.fields)
-            if (f.type == db::FieldType::Text)
-                tooLong << QStringLiteral("length(%1) > %2").arg(f.name).arg(f.size);
-        const QString sql =
-            QStringLiteral("SELECT count(*) FROM Data WHERE ") + tooLong.join(QStringLiteral(" OR "));
-        const qlonglong rows = m_db->connection().scalar(sql).toLongLong();
-        if (rows > 0) {
-            m_problem = QStringLiteral("%1 rows of Data hold a text longer than its field").arg(rows);
-            return false;
-        }
         return true;
     } catch (const Error& e) {
         return failed(e);
     }
+}
+
+qlonglong DatabaseCheck::rowsWithTooLongText(db::Database& file) {
+    // A read-only connection's quick check skips CHECK constraints, so the
+    // field sizes are looked at here, on the rows read.
+    QStringList tooLong;
+    for (const db::FieldDef& f : people::dataTableDef().fields)
+        if (f.type == db::FieldType::Text)
+            tooLong << QStringLiteral("length(%1) > %2").arg(f.name).arg(f.size);
+    const QString sql =
+        QStringLiteral("SELECT count(*) FROM Data WHERE ") + tooLong.join(QStringLiteral(" OR "));
+    return file.connection().scalar(sql).toLongLong();
+}
+
+bool DatabaseCheck::textsFit(const std::optional<qlonglong>& tooLong,
+                             const std::optional<Error>& scanFailed) {
+    if (scanFailed)
+        return failed(*scanFailed);
+    if (tooLong && *tooLong > 0) {
+        m_problem = QStringLiteral("%1 rows of Data hold a text longer than its field").arg(*tooLong);
+        return false;
+    }
+    return true;
 }
 
 void DatabaseCheck::closeConnection() {

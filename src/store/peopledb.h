@@ -1,11 +1,13 @@
 #pragma once
 
+#include "base/error.h"
 #include "store/engine/database.h"
 #include "store/personfields.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tolva {
 
@@ -85,7 +87,11 @@ public:
     QString problem() const { return m_problem; }
 
 private:
-    bool checkPeopleTable();
+    bool checkColumns();
+    // Rows of Data with a text longer than its field, read on file's own
+    // connection; raises Error when Data cannot be read. Safe on any thread.
+    static qlonglong rowsWithTooLongText(db::Database& file);
+    bool textsFit(const std::optional<qlonglong>& tooLong, const std::optional<Error>& scanFailed);
     bool checkSchema();
     bool failed(const Error& e);
     void closeConnection();

@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "store/engine/jetlike.h"
+#include "store/engine/jetsql.h"
 
 #include <QList>
 #include <QString>
@@ -33,9 +34,9 @@ inline QStringList textColumns() {
     return text;
 }
 
-inline std::optional<std::pair<QString, QStringList>> lookup(const QString& table) {
+inline std::optional<tolva::db::TableShape> lookup(const QString& table) {
     if (table.compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0)
-        return std::make_pair(QStringLiteral("Data"), kColumns);
+        return tolva::db::TableShape{QStringLiteral("Data"), kColumns, QStringLiteral("ID")};
     return std::nullopt;
 }
 

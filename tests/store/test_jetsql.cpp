@@ -83,6 +83,34 @@ private slots:
         QCOMPARE(people.rows(tr.sql, params), expected);
     }
 
+    // Count of the field that numbers the rows is the number of rows, which
+    // SQLite reads from its smallest index; Count of any other field counts
+    // the rows where it is not Null.
+    void countOfAField_data() {
+        QTest::addColumn<QString>("jet");
+        QTest::addColumn<QString>("counted");
+        QTest::addColumn<QList<QStringList>>("expected");
+        QTest::newRow("the people count reads the row count") << kCount << "count(*)" << table({{"7"}});
+        QTest::newRow("the numbering field, unqualified and in other letters")
+            << "SELECT Count(id) FROM Data"
+            << "count(*)" << table({{"7"}});
+        QTest::newRow("a field with Nulls counts its values") << "SELECT Count(Data.CITY) FROM Data"
+                                                              << "count(\"Data\".\"CITY\")" << table({{"4"}});
+        QTest::newRow("the numbering field of the joined table, by group")
+            << "SELECT Data.ID, Count(R.ID) AS N FROM Data INNER JOIN Data AS R ON Data.ID = R.REFERRED "
+               "GROUP BY Data.ID ORDER BY Count(R.ID) DESC, Data.ID"
+            << "count(*)" << table({{"1", "3"}, {"2", "1"}});
+    }
+    void countOfAField() {
+        QFETCH(QString, jet);
+        QFETCH(QString, counted);
+        QFETCH(QList<QStringList>, expected);
+        PeopleFixture people;
+        const Translation tr = translateSelect(jet, lookup);
+        QVERIFY2(tr.sql.contains(counted), qPrintable(tr.sql));
+        QCOMPARE(people.rows(tr.sql, {}), expected);
+    }
+
     void keywordQuery_data() {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("ids");

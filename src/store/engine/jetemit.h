@@ -15,7 +15,8 @@ struct Source {
     QString table; // the table's real name
     QString name;  // what the query calls it: its alias, or the real name
     bool aliased = false;
-    QStringList columns; // real names, in table order
+    QStringList columns;     // real names, in table order
+    QString rowNumberColumn; // its INTEGER PRIMARY KEY, empty when none
 };
 
 enum class Clause { SelectList, JoinOn, Where, GroupBy, Having, OrderBy, Condition };

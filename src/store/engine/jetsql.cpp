@@ -46,8 +46,9 @@ Source parseTableRef(TokenCursor& c, const SchemaLookup& schema) {
     if (!found)
         untranslatable(QStringLiteral("Unknown table %1 in the query").arg(written.shown()));
     Source s;
-    s.table = found->first;
-    s.columns = found->second;
+    s.table = found->name;
+    s.columns = found->columns;
+    s.rowNumberColumn = found->rowNumberColumn;
     s.name = s.table;
     if (c.takeKeyword("AS") || atName(c)) {
         s.name = takeNamePart(c);
@@ -403,7 +404,7 @@ QString translateCondition(const QString& jetCondition, const QString& table, co
     TokenCursor cursor(tokenize(jetCondition));
     ExprPtr e = parseExpression(cursor);
     cursor.expectEnd();
-    const std::vector<Source> sources{Source{table, table, false, columns}};
+    const std::vector<Source> sources{Source{table, table, false, columns, {}}};
     NameResolver resolver(sources, false);
     resolver.resolve(*e, Clause::Condition);
     EmitOptions options;

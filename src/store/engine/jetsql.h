@@ -26,9 +26,18 @@ namespace tolva::db {
 // columns compare and sort without regard to case through their NOCASE
 // declaration.
 
-// Columns of a table in table order, or nullopt when there is no such table.
-// Names are matched without regard to case; the answer gives the real names.
-using SchemaLookup = std::function<std::optional<std::pair<QString, QStringList>>(const QString& table)>;
+// A table as a query sees it: its real name, its columns in table order, and
+// the column that numbers its rows (an INTEGER PRIMARY KEY: never Null),
+// empty when it has none.
+struct TableShape {
+    QString name;
+    QStringList columns;
+    QString rowNumberColumn;
+};
+
+// The shape of a table, or nullopt when there is no such table. Names are
+// matched without regard to case; the answer gives the real names.
+using SchemaLookup = std::function<std::optional<TableShape>(const QString& table)>;
 
 struct OutputColumn {
     QString name;         // the column's name in the set (alias, or field name)

@@ -8,14 +8,17 @@ namespace tolva::db {
 namespace {
 
 SchemaLookup lookupFor(const Catalog& catalog) {
-    return [&catalog](const QString& name) -> std::optional<std::pair<QString, QStringList>> {
+    return [&catalog](const QString& name) -> std::optional<TableShape> {
         auto def = catalog.findTable(name);
         if (!def)
             return std::nullopt;
-        QStringList columns;
-        for (const FieldDef& f : def->fields)
-            columns << f.name;
-        return std::make_pair(def->name, columns);
+        TableShape shape{def->name, {}, {}};
+        for (const FieldDef& f : def->fields) {
+            shape.columns << f.name;
+            if (f.attributes & kAutoIncrField)
+                shape.rowNumberColumn = f.name;
+        }
+        return shape;
     };
 }
 
