@@ -87,6 +87,16 @@ CopyFindings flushAndExamine(const QString& copy, StartupFileOps& ops) {
     return findings;
 }
 
+CopyFindings writeCopy(const QString& database, const QString& temp, const CopyPlan& plan,
+                       StartupFileOps& ops) {
+    if (plan.method == CopyMethod::PageCopy)
+        ops.copyPages(database, temp);
+    else
+        ops.compact(database, temp);
+    notePageCopiesSinceCompaction(temp, plan.pageCopiesAfter, db::Flush::ByCaller);
+    return flushAndExamine(temp, ops);
+}
+
 QString describe(CopyMethod method) {
     return method == CopyMethod::PageCopy ? QStringLiteral("a page copy") : QStringLiteral("a compaction");
 }

@@ -64,6 +64,14 @@ class StartupFileOps;
 // read gives findings that say so; raises Error when the flush fails.
 CopyFindings flushAndExamine(const QString& copy, StartupFileOps& ops);
 
+// rosttemp.mdb as the rotation needs it: the copy of database at temp made
+// by plan through ops, the plan's note written into it before its check (so
+// the check covers it, and only a copy that takes the database's place
+// counts a start), then flushed and examined. Raises Error when it cannot be
+// written; what was written stays for the caller to remove.
+CopyFindings writeCopy(const QString& database, const QString& temp, const CopyPlan& plan,
+                       StartupFileOps& ops);
+
 // "a compaction" or "a page copy", for the log.
 QString describe(CopyMethod method);
 

@@ -37,16 +37,15 @@ const EarlyCopy::Outcome& EarlyCopy::wait() {
 
 void EarlyCopy::make() {
     try {
-        m_ops.copyPages(m_database, m_temp);
-        // A commit by another program between the look above and the copy's
-        // read would make a copy of a later state than the one noted.
+        m_outcome.findings = writeCopy(m_database, m_temp, m_outcome.plan, m_ops);
+        // A commit by another program between the look at the file in start()
+        // and the end of the copy's read would make a copy of a later state
+        // than the one noted; the state it left is still there to see.
         const std::optional<FileState> after = fileStateOf(m_database);
         if (!after || *after != m_outcome.source) {
             m_outcome.failure = QStringLiteral("roster.mdb changed while it was copied");
             return;
         }
-        notePageCopiesSinceCompaction(m_temp, m_outcome.plan.pageCopiesAfter, db::Flush::ByCaller);
-        m_outcome.findings = flushAndExamine(m_temp, m_ops);
         m_outcome.made = true;
     } catch (const Error& e) {
         m_outcome.failure = e.message();

@@ -134,14 +134,7 @@ std::optional<QString> StartupSequence::makeCopy(const StartupPaths& paths, cons
     if (!clearFile(paths.temp, *m_ops))
         return QStringLiteral("rosttemp.mdb, left by an earlier start, cannot be removed.");
     try {
-        if (plan.method == CopyMethod::PageCopy)
-            m_ops->copyPages(paths.database, paths.temp);
-        else
-            m_ops->compact(paths.database, paths.temp);
-        // The note goes into the copy before its check, so the check covers
-        // it, and only a copy that takes the database's place counts a start.
-        notePageCopiesSinceCompaction(paths.temp, plan.pageCopiesAfter, db::Flush::ByCaller);
-        findings = flushAndExamine(paths.temp, *m_ops);
+        findings = writeCopy(paths.database, paths.temp, plan, *m_ops);
     } catch (const Error& e) {
         clearFile(paths.temp, *m_ops);
         return QStringLiteral("%1 rosttemp.mdb cannot be written (%2).")
