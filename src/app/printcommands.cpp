@@ -1,6 +1,7 @@
 #include "app/printcommands.h"
 
 #include "app/app.h"
+#include "app/referralcommands.h"
 #include "base/commandseam.h"
 #include "print/ui/printcommands.h"
 
@@ -46,6 +47,7 @@ void definePrintCommands(App& app) {
         app.reTOLVA(app.keywordText());
         print.printTelephoneList(app.settings(), app.CurrentGroup());
     });
+    defineReferralCommands(app, print);
 }
 
 } // namespace tolva

@@ -7,6 +7,7 @@
 #include "store/filestate.h"
 #include "store/keywordindex.h"
 #include "store/nameorderindex.h"
+#include "store/referredindex.h"
 #include "store/settings.h"
 #include "store/storelog.h"
 #include "store/usermessages.h"
@@ -158,6 +159,7 @@ bool CreateFile(const QString& fn, const std::function<void(int)>& refBar, Start
         database->createQueryDef(QStringLiteral("REFER"), people::kReferSql);
         database->createQueryDef(QStringLiteral("TolvaIT"), people::kTolvaItSql);
         people::addNameOrderIndex(*database);
+        people::addReferredIndex(*database);
         addKeywordIndex(*database);
         database->close();
     } catch (const Error&) {

@@ -6,6 +6,7 @@
 #include "store/earlycopy.h"
 #include "store/keywordindex.h"
 #include "store/nameorderindex.h"
+#include "store/referredindex.h"
 #include "store/peopledb.h"
 #include "store/storelog.h"
 #include "store/usermessages.h"
@@ -74,6 +75,7 @@ std::optional<Settings> StartupSequence::run() {
             qCWarning(lcStore) << "stored queries cannot be written again:" << e.message();
         }
         people::ensureNameOrderIndex(paths.database);
+        people::ensureReferredIndex(paths.database);
         ensureKeywordIndex(paths.database);
     }
     refBar(40);

@@ -51,6 +51,8 @@ private slots:
             << "mprntele" << QStringList{"Name:", "Smith"} << QStringList{"Young"} << 612.0;
         QTest::newRow("best referrals")
             << "mprefs" << QStringList{"#Referrals", "Smith", "1"} << QStringList{} << 612.0;
+        QTest::newRow("best referrals in all")
+            << "mprefsall" << QStringList{"#In", "all", "Smith", "1"} << QStringList{"Young"} << 612.0;
     }
     void eachMenuItemPrints() {
         QFETCH(QString, control);

@@ -35,7 +35,7 @@ void FrmEdit::connectControls() {
     // Every other menu item is carried out by the subsystem behind it,
     // through the command seam the composition root fills in.
     for (const char* name : {"mfindme", "mimport", "mexport", "mchdef", "mconfig", "prninfo", "mprnenv",
-                             "mprefs", "mlabs", "mprntele", "mchaddr", "mabout"}) {
+                             "mprefs", "mlabs", "mprntele", "mprefsall", "mtree", "mchaddr", "mabout"}) {
         const QString command = QString::fromLatin1(name);
         connect(menuItem(command), &QAction::triggered, this, [this, command] { runCommand(command); });
     }

@@ -226,7 +226,9 @@ void FrmEdit::buildMenus() {
          "&Reports",
          {{"mprefs", "Print list of &best referrals"},
           {"mlabs", "Print &Avery 5160 labels"},
-          {"mprntele", "Print &telephone list"}}},
+          {"mprntele", "Print &telephone list"},
+          {"mprefsall", "Print list of best referrals (&indirect too)"},
+          {"mtree", "Referral &tree of this person"}}},
         {"minfo", "&Info", {{"mchaddr", "&Change Return address"}, {"mabout", "&About Corvel"}}},
     };
     for (const Menu& m : menus) {
@@ -236,6 +238,8 @@ void FrmEdit::buildMenus() {
         for (const Item& i : m.items) {
             QAction* a = menu->addAction(QString::fromLatin1(i.text));
             a->setObjectName(QString::fromLatin1(i.name));
+            if (qstrcmp(i.name, "mtree") == 0)
+                a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "print/ui/printcommands.h"
 
 #include "print/printouts.h"
+#include "print/referralprintouts.h"
 #include "store/peopledb.h"
 
 namespace tolva::print {
@@ -42,6 +43,16 @@ void PrintCommands::printLabels(const Settings& settings, const QString& group) 
 void PrintCommands::printBestReferrals(const Settings& settings) {
     runPrintout(m_device, settings.dataFolder,
                 [&] { PrnBestReferal(m_device, people::databasePath(settings.dataFolder)); });
+}
+
+void PrintCommands::printBestReferralsInAll(const Settings& settings) {
+    runPrintout(m_device, settings.dataFolder,
+                [&] { PrnBestReferalAll(m_device, people::databasePath(settings.dataFolder)); });
+}
+
+void PrintCommands::printReferralTree(const Settings& settings, qint64 root) {
+    runPrintout(m_device, settings.dataFolder,
+                [&] { PrintReferralTree(m_device, people::databasePath(settings.dataFolder), root); });
 }
 
 void PrintCommands::printTelephoneList(const Settings& settings, const QString& group) {

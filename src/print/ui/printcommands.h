@@ -35,6 +35,10 @@ public:
     void printLabels(const Settings& settings, const QString& group);
     // "Print list of best referrals" (mprefs).
     void printBestReferrals(const Settings& settings);
+    // "Print list of best referrals (indirect too)" (mprefsall).
+    void printBestReferralsInAll(const Settings& settings);
+    // The referral tree window's Print: the tree of the person with ID root.
+    void printReferralTree(const Settings& settings, qint64 root);
     // "Print telephone list" (mprntele).
     void printTelephoneList(const Settings& settings, const QString& group);
 

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace tolva {
+
+class App;
+namespace print {
+class PrintCommands;
+}
+
+// Defines the referral commands in app.commands(): mtree (the referral tree
+// window for the person the main window shows) and mprefsall (the best
+// referrals counted in all). Both print through print, the run's printing
+// commands, which must outlive app's commands.
+void defineReferralCommands(App& app, print::PrintCommands& print);
+
+} // namespace tolva
