@@ -149,6 +149,8 @@ private slots:
             "  mprefs=Print list of &best referrals",
             "  mlabs=Print &Avery 5160 labels",
             "  mprntele=Print &telephone list",
+            "  mprefsall=Print list of best referrals (&indirect too)",
+            "  mtree=Referral &tree of this person",
             "minfo=&Info",
             "  mchaddr=&Change Return address",
             "  mabout=&About Corvel",
