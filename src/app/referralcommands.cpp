@@ -58,6 +58,8 @@ public:
             m_window.release()->deleteLater();
             m_app.showMainWindow();
         });
+        // Over the main window, which it stands in for while it is up.
+        m_window->move(edit->frameGeometry().center() - m_window->rect().center());
         m_window->show();
         m_window->raise();
         m_window->activateWindow();

@@ -61,7 +61,7 @@ struct Frame {
 };
 
 QString loopMark(const Person& p) {
-    return QStringLiteral(" (refers back to %1)").arg(p.label());
+    return QStringLiteral(" (refers back to %1)").arg(p.label().trimmed());
 }
 
 } // namespace

@@ -133,7 +133,7 @@ QVariant ReferralTreeModel::data(const QModelIndex& index, int role) const {
     if (index.column() == Name) {
         QString text = n->person.label();
         if (m_rootReferrer == n->person.id)
-            text += QStringLiteral(" (refers back to %1)").arg(m_root->person.label());
+            text += QStringLiteral(" (refers back to %1)").arg(m_root->person.label().trimmed());
         return text;
     }
     try {

@@ -177,7 +177,7 @@ private slots:
         if (model.canFetchMore(d))
             model.fetchMore(d);
         QCOMPARE(model.rowCount(d), 0);
-        QCOMPARE(d.data().toString(), QStringLiteral("D, d   (refers back to A, a  )"));
+        QCOMPARE(d.data().toString(), QStringLiteral("D, d   (refers back to A, a)"));
     }
 
     void aChainOfManyIsWalkedWithoutRecursion() {

@@ -118,7 +118,7 @@ void FrmTree::fillChain() {
     }
     if (chain.loopsBackTo) {
         auto* item = new QListWidgetItem(
-            QStringLiteral("(refers back to %1)").arg(chain.loopsBackTo->label()), m_chain);
+            QStringLiteral("(refers back to %1)").arg(chain.loopsBackTo->label().trimmed()), m_chain);
         item->setData(kChainIdRole, chain.loopsBackTo->id);
     }
     if (m_chain->count() == 0)
