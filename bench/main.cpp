@@ -40,6 +40,8 @@ constexpr KnownFigure kFigures[] = {
     {"export_100k", "the export"},
     {"import_100k", "the import"},
     {"vcard_import_100k", "the vCard import"},
+    {"tree_1m", "the referral tree"},
+    {"best_all_100k", "the referral tree"},
 };
 
 // The offscreen platform's notes (no raise(), no runtime folder) would only

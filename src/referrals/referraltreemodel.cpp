@@ -3,6 +3,7 @@
 #include "base/error.h"
 
 #include <QLoggingCategory>
+#include <QTimer>
 
 namespace tolva::referrals {
 
@@ -46,10 +47,41 @@ void ReferralTreeModel::readChildren(Node& node) {
     node.hasReferrals = !node.children.empty();
 }
 
-const Counts& ReferralTreeModel::countsOf(const Node& node) const {
-    if (!node.counts)
-        node.counts = m_tree.counts(node.person.id);
-    return *node.counts;
+qint64 ReferralTreeModel::directOf(const Node& node) const {
+    if (!node.direct)
+        node.direct = m_tree.counts(node.person.id).direct;
+    return *node.direct;
+}
+
+qint64 ReferralTreeModel::totalOf(const Node& node) const {
+    if (!node.total)
+        node.total = m_tree.counts(node.person.id).total;
+    return *node.total;
+}
+
+Counts ReferralTreeModel::countsAt(const QModelIndex& index) const {
+    const Node* n = nodeOf(index);
+    return Counts{directOf(*n), totalOf(*n)};
+}
+
+void ReferralTreeModel::countNextTotal() {
+    while (!m_totalsToCount.empty()) {
+        const Node* n = m_totalsToCount.back();
+        m_totalsToCount.pop_back();
+        if (n->total)
+            continue;
+        try {
+            totalOf(*n);
+        } catch (const Error& e) {
+            qCWarning(lcReferrals) << "cannot count the referrals of" << n->person.id << ":" << e.message();
+            n->total = -1;
+        }
+        const QModelIndex cell = createIndex(n->row, InAll, const_cast<Node*>(n));
+        emit dataChanged(cell, cell, {Qt::DisplayRole});
+        break;
+    }
+    if (!m_totalsToCount.empty())
+        QTimer::singleShot(0, this, &ReferralTreeModel::countNextTotal);
 }
 
 QModelIndex ReferralTreeModel::index(int row, int column, const QModelIndex& parent) const {
@@ -137,8 +169,17 @@ QVariant ReferralTreeModel::data(const QModelIndex& index, int role) const {
         return text;
     }
     try {
-        const Counts& c = countsOf(*n);
-        return index.column() == Direct ? c.direct : c.total;
+        if (index.column() == Direct)
+            return directOf(*n);
+        if (n->total)
+            return *n->total < 0 ? QVariant() : QVariant(*n->total);
+        if (!n->totalQueued) {
+            n->totalQueued = true;
+            if (m_totalsToCount.empty())
+                QTimer::singleShot(0, this, &ReferralTreeModel::countNextTotal);
+            m_totalsToCount.push_back(n);
+        }
+        return QStringLiteral("\u2026");
     } catch (const Error& e) {
         qCWarning(lcReferrals) << "cannot count the referrals of" << n->person.id << ":" << e.message();
         return {};

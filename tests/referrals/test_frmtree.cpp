@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(m->rowCount(), 2);
         QCOMPARE(m->index(0, 0).data().toString(), QStringLiteral("Dunn, Di  "));
         QCOMPARE(m->index(1, 0).data().toString(), QStringLiteral("Ewing, Ed  "));
-        QCOMPARE(m->index(1, 2).data().toLongLong(), 0);
+        QTRY_COMPARE(m->index(0, 2).data().toString(), QStringLiteral("0"));
     }
 
     void doubleClickShowsThePersonInTheMainWindow() {

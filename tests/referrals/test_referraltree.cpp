@@ -162,7 +162,12 @@ private slots:
         QCOMPARE(c.data().toString(), QStringLiteral("C, c  "));
         QCOMPARE(model.index(1, ReferralTreeModel::Direct).data().toLongLong(), 1);
         // In all through the loop: D, then A whom D referred, then B.
-        QCOMPARE(model.index(1, ReferralTreeModel::InAll).data().toLongLong(), 3);
+        QCOMPARE(model.countsAt(c).total, 3);
+        // On screen the count in all follows the paint that asked for it.
+        ReferralTreeModel shown(tree, people.ids["A"]);
+        const QModelIndex inAll = shown.index(1, ReferralTreeModel::InAll);
+        QCOMPARE(inAll.data().toString(), QStringLiteral("\u2026"));
+        QTRY_COMPARE(inAll.data().toString(), QStringLiteral("3"));
         // Nothing below C is read until it is expanded.
         QCOMPARE(model.rowCount(c), 0);
         QVERIFY(model.hasChildren(c));

@@ -71,8 +71,12 @@ FrmTree::FrmTree(const QString& databasePath, qint64 rootId, QWidget* parent)
     m_view->setModel(m_model.get());
     m_view->header()->setStretchLastSection(false);
     m_view->header()->setSectionResizeMode(ReferralTreeModel::Name, QHeaderView::Stretch);
-    m_view->header()->setSectionResizeMode(ReferralTreeModel::Direct, QHeaderView::ResizeToContents);
-    m_view->header()->setSectionResizeMode(ReferralTreeModel::InAll, QHeaderView::ResizeToContents);
+    // The count columns as wide as their headings: sizing them to their
+    // contents would read every row's counts before the first paint.
+    for (int column : {int(ReferralTreeModel::Direct), int(ReferralTreeModel::InAll)}) {
+        m_view->header()->setSectionResizeMode(column, QHeaderView::Fixed);
+        m_view->header()->resizeSection(column, m_view->header()->sectionSizeHint(column) + 12);
+    }
     m_print = new QPushButton(QStringLiteral("&Print"), this);
     m_print->setObjectName(QStringLiteral("cmdPrint"));
     auto* buttons = new QHBoxLayout;
