@@ -2,8 +2,9 @@
 # Set-up, build and run in one step, on a fresh Debian 12 machine or an old one.
 #   ./build.sh run     install what is missing, build, start the program
 #   ./build.sh test    install what is missing, build, check the install and the .deb, run every test,
-#                      then build again with AddressSanitizer and UBSan and run every test once more,
-#                      then run each fuzz harness for a minute (fuzz/fuzz-step.sh)
+#                      then build again with Clang, AddressSanitizer and UBSan (the tests and the fuzz
+#                      harnesses, in build-sanitize/) and run every test once more, then run each fuzz
+#                      harness for a minute, as many at once as there are cores (fuzz/fuzz-step.sh)
 #   ./build.sh bench   install what is missing, build, run the benchmark (args pass on)
 #   ./build.sh build   install what is missing, build
 set -euo pipefail
@@ -13,7 +14,8 @@ packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libsql
           fonts-liberation fontconfig
           desktop-file-utils appstream file   # the packaging check
           libcups2-dev cups printer-driver-cups-pdf poppler-utils  # printing and its checks
-          clang-14 libclang-rt-14-dev)        # the fuzz harnesses (libFuzzer)
+          clang-14 libclang-rt-14-dev         # the sanitized build and the fuzz harnesses (libFuzzer)
+          lld)                                # links the programs in a fraction of the time
 
 missing=()
 for p in "${packages[@]}"; do
@@ -38,12 +40,20 @@ case "$what" in
            # The printing tests send one job to a PDF printer queue of the
            # local CUPS scheduler; the script starts it when none runs.
            tools/pdf-printer-queue.sh >/dev/null || echo "build.sh: no PDF printer queue; the printer test will say why" >&2
-           (cd build && ctest --output-on-failure -j "$jobs" "$@")
-           # Every test again, built with AddressSanitizer and UBSan.
-           cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVA_SANITIZE=ON >/dev/null
+           # The tests' temporary folders go into one of this run's own, removed
+           # however the run ends, so a test ended by a timeout leaves nothing.
+           scratch="$(mktemp -d "${TMPDIR:-/tmp}/tolva-test-run-XXXXXX")"
+           trap 'rm -rf "$scratch"' EXIT
+           trap 'exit 130' INT
+           trap 'exit 143' TERM
+           (cd build && TMPDIR="$scratch" ctest --output-on-failure -j "$jobs" "$@")
+           # Every test again, and the fuzz harnesses, in one build with Clang,
+           # AddressSanitizer and UBSan (TOLVA_FUZZ implies the sanitizers).
+           cmake -S . -B build-sanitize -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                 -DTOLVA_FUZZ=ON >/dev/null
            cmake --build build-sanitize -j "$jobs"
-           (cd build-sanitize && ctest --output-on-failure -j "$jobs" "$@")
-           exec fuzz/fuzz-step.sh "$jobs" ;;
+           (cd build-sanitize && TMPDIR="$scratch" ctest --output-on-failure -j "$jobs" "$@")
+           fuzz/fuzz-step.sh "$jobs" build-sanitize ;;
     bench) exec build/tolva-bench "$@" ;;
     build) ;;
     *) echo "usage: $0 run|test|bench|build" >&2; exit 2 ;;

@@ -13,9 +13,15 @@ function(tolva_add_test source)
   file(STRINGS ${source} window_includes REGEX "#include \"(.*/ui/|app/|support/mainwindowrig|support/windowtesting)")
   if(window_includes)
     target_link_libraries(${target} PRIVATE tolva_testsupport_gui)
+    tolva_pch_reuse(${target} tolva_testsupport_gui_pch)
   else()
     target_link_libraries(${target} PRIVATE tolva_testsupport_core)
+    tolva_pch_reuse(${target} tolva_testsupport_core)
   endif()
+  # A test's moc output is included by the test itself, so the file AUTOMOC
+  # adds is empty; with the header it would spend seconds loading it.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${target} COMMAND ${target})
   set(env "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0")

@@ -111,7 +111,20 @@ private:
                 break;
             ++damaged;
             // Rows below the failure are copied; find where reading works again.
-            const qint64 after = last ? *last : from;
+            qint64 after = last ? *last : from;
+            if (!last) {
+                // Not even the first row from `from` on could be read. When the
+                // rowids still lead to it, that row is the damage itself, and the
+                // search goes on past it; stepping up one rowid at a time instead
+                // would spend the probes on a gap in the numbers and lose every
+                // row beyond it.
+                const Probe first = probeAt(from);
+                if (first.readable && first.row) {
+                    if (*first.row == kMaxRowid)
+                        break;
+                    after = *first.row;
+                }
+            }
             const std::optional<qint64> next = nextReadableStart(after);
             if (!next)
                 break;
@@ -154,21 +167,28 @@ private:
         return last;
     }
 
-    // Whether a read can start at rowid x (it may find no row there).
-    bool canStartAt(qint64 x) {
+    // Whether a read can start at rowid x, and the first row it finds there.
+    struct Probe {
+        bool readable = false;
+        std::optional<qint64> row; // none: no row from x on
+    };
+    Probe probeAt(qint64 x) {
+        Probe probe;
         if (m_probesLeft <= 0)
-            return false;
+            return probe;
         --m_probesLeft;
         try {
             m_probe.bindInt64(1, x);
-            m_probe.step();
+            if (m_probe.step())
+                probe.row = m_probe.columnInt64(0);
             m_probe.reset();
-            return true;
+            probe.readable = true;
         } catch (const Error&) {
             m_probe.reset();
-            return false;
         }
+        return probe;
     }
+    bool canStartAt(qint64 x) { return probeAt(x).readable; }
 
     // The smallest start above `after` from which reading works, found by
     // stepping ever further and then halving back towards the damage.
