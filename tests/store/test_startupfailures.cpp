@@ -264,52 +264,60 @@ private slots:
     void aCrashBetweenStepsLosesNobody() {
         QFETCH(QString, scenario);
         const bool repairs = scenario == "index" || scenario.startsWith("rows") || scenario == "cut";
+        // The scenario's files are made once; each kill starts from a copy.
+        TempFolder prepared;
+        const QString preparedRoster = prepared.file("roster.mdb");
+        const QString preparedBackup = prepared.file("rostback.mdb");
+        QList<QStringList> expected, oldBackup;
+        if (scenario == "normal" || scenario == "page copy" || scenario == "stale") {
+            makePeopleDatabase(preparedRoster, samplePeople());
+            if (scenario == "page copy")
+                notePageCopiesSinceCompaction(preparedRoster, 0);
+            makePeopleDatabase(preparedBackup, {person("Old backup")});
+            expected = allRows(preparedRoster);
+        } else if (repairs) {
+            makePeopleDatabase(preparedRoster, manyPeople(scenario == "cut" ? 1500 : 400));
+            compactInPlace(preparedRoster);
+            expected = allRows(preparedRoster);
+            if (scenario == "index" || scenario == "rows") {
+                makePeopleDatabase(preparedBackup, manyPeople(390));
+                oldBackup = allRows(preparedBackup);
+            }
+        } else {
+            makePeopleDatabase(preparedBackup, samplePeople());
+            expected = allRows(preparedBackup);
+        }
+        if (scenario == "damaged")
+            writeFile(preparedRoster, garbage());
+        if (scenario == "stale")
+            writeFile(prepared.file("rosttemp.mdb"), garbage());
+        if (scenario == "index")
+            QVERIFY(scribbleOverPage(preparedRoster, "PrimaryKey", "leaf") > 0);
+        if (scenario.startsWith("rows"))
+            QVERIFY(scribbleOverPage(preparedRoster, "Data", "leaf") > 0);
+        if (scenario == "cut")
+            cutShort(preparedRoster, 5);
+        if (scenario == "rows")
+            expected = oldBackup;
+        if (scenario == "rows, no backup") {
+            // What a repair can read of the damaged file, found on a copy.
+            TempFolder reference;
+            QVERIFY(QFile::copy(preparedRoster, reference.file("roster.mdb")));
+            const SalvagedCopy copy =
+                salvageCopy(reference.file("roster.mdb"), reference.file("repaired.mdb"), plainFileOps());
+            QVERIFY(copy.built() && !copy.complete);
+            expected = allRows(copy.path);
+        }
+        const QStringList preparedFiles = filesIn(prepared.path());
+
         int killedAt = 0;
         for (int k = 1;; ++k) {
             TempFolder program, data;
             writeSettings(program.path(), data.path());
             const QString roster = data.file("roster.mdb");
             const QString backup = data.file("rostback.mdb");
-            QList<QStringList> expected, oldBackup;
-            if (scenario == "normal" || scenario == "page copy" || scenario == "stale") {
-                makePeopleDatabase(roster, samplePeople());
-                if (scenario == "page copy")
-                    notePageCopiesSinceCompaction(roster, 0);
-                makePeopleDatabase(backup, {person("Old backup")});
-                expected = allRows(roster);
-            } else if (repairs) {
-                makePeopleDatabase(roster, manyPeople(scenario == "cut" ? 1500 : 400));
-                compactInPlace(roster);
-                expected = allRows(roster);
-                if (scenario == "index" || scenario == "rows") {
-                    makePeopleDatabase(backup, manyPeople(390));
-                    oldBackup = allRows(backup);
-                }
-            } else {
-                makePeopleDatabase(backup, samplePeople());
-                expected = allRows(backup);
-            }
-            if (scenario == "damaged")
-                writeFile(roster, garbage());
-            if (scenario == "stale")
-                writeFile(data.file("rosttemp.mdb"), garbage());
-            if (scenario == "index")
-                QVERIFY(scribbleOverPage(roster, "PrimaryKey", "leaf") > 0);
-            if (scenario.startsWith("rows"))
-                QVERIFY(scribbleOverPage(roster, "Data", "leaf") > 0);
-            if (scenario == "cut")
-                cutShort(roster, 5);
-            if (scenario == "rows")
-                expected = oldBackup;
-            if (scenario == "rows, no backup") {
-                // What a repair can read of the damaged file, found on a copy.
-                TempFolder reference;
-                QVERIFY(QFile::copy(roster, reference.file("roster.mdb")));
-                const SalvagedCopy copy =
-                    salvageCopy(reference.file("roster.mdb"), reference.file("repaired.mdb"), plainFileOps());
-                QVERIFY(copy.built() && !copy.complete);
-                expected = allRows(copy.path);
-            }
+            for (const QString& name : preparedFiles)
+                QVERIFY(QFile::copy(prepared.file(name), data.file(name)));
 
             const pid_t child = fork();
             if (child == 0) {
