@@ -1,3 +1,42 @@
+# The tests' scratch folders (TMPDIR) live under one root per build: emptied
+# before the tests and after them by the two fixtures below, so a test that
+# was killed (by a timeout, say) leaves nothing behind once the run ends,
+# and a run that was itself cut short is cleared by the next. A RAM file
+# system when the machine has room in one: the crash tests flush thousands
+# of times, and a flush there costs nothing while what a SIGKILL leaves is
+# the same. Otherwise a folder in the build tree.
+if(NOT DEFINED TOLVA_TEST_TMPDIR)
+  string(SHA1 build_id "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${build_id}" 0 12 build_id)
+  set(test_tmpdir "${CMAKE_BINARY_DIR}/test-tmp")
+  if(IS_DIRECTORY /dev/shm)
+    execute_process(COMMAND df -Pk /dev/shm OUTPUT_VARIABLE shm_df RESULT_VARIABLE shm_rc ERROR_QUIET)
+    if(shm_rc EQUAL 0 AND shm_df MATCHES "
+[^ ]+ +[0-9]+ +[0-9]+ +([0-9]+)")
+      if(CMAKE_MATCH_1 GREATER 2000000) # kilobytes: the parallel crash tests' files with room to spare
+        set(test_tmpdir "/dev/shm/tolva-tests-${build_id}")
+      endif()
+    endif()
+  endif()
+  set(TOLVA_TEST_TMPDIR "${test_tmpdir}" CACHE PATH "Root of the tests' scratch folders, emptied before and after a run")
+endif()
+add_test(NAME tolva_test_tmpdir_setup
+         COMMAND ${CMAKE_COMMAND} -DROOT=${TOLVA_TEST_TMPDIR} -P ${CMAKE_CURRENT_LIST_DIR}/TestTempRoot.cmake)
+add_test(NAME tolva_test_tmpdir_cleanup
+         COMMAND ${CMAKE_COMMAND} -DROOT=${TOLVA_TEST_TMPDIR} -DREMOVE_ONLY=ON
+                 -P ${CMAKE_CURRENT_LIST_DIR}/TestTempRoot.cmake)
+set_tests_properties(tolva_test_tmpdir_setup PROPERTIES FIXTURES_SETUP tolva_tmpdir)
+set_tests_properties(tolva_test_tmpdir_cleanup PROPERTIES FIXTURES_CLEANUP tolva_tmpdir)
+
+# Two watchdogs, the inner one first. Qt Test's ends a single test function
+# that runs past QTEST_FUNCTION_TIMEOUT and names it, with a stack trace;
+# the slowest function takes seconds, so two minutes means a hang even
+# under the sanitizers on a loaded two-core machine. CTest's TIMEOUT is for
+# the whole program (a hang outside any function, or many slow ones) and
+# sits well above Qt's, so Qt's report comes first whenever it can.
+set(TOLVA_QTEST_FUNCTION_TIMEOUT_MS 120000)
+set(TOLVA_CTEST_TIMEOUT_S 400)
+
 # tolva_add_test(<path to test_<name>.cpp>)
 # Builds one Qt Test program named after the file and registers it with CTest.
 # A test that includes window code (a ui/ or app/ header, or the window test
@@ -24,7 +63,8 @@ function(tolva_add_test source)
                               PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${target} COMMAND ${target})
-  set(env "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0")
+  set(env "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0;TMPDIR=${TOLVA_TEST_TMPDIR}"
+          "QTEST_FUNCTION_TIMEOUT=${TOLVA_QTEST_FUNCTION_TIMEOUT_MS}")
   if(TOLVA_SANITIZE)
     # Leaks inside the system's own libraries (fontconfig's caches, Qt's
     # plugin loader) are not ours; everything else is reported.
@@ -33,5 +73,6 @@ function(tolva_add_test source)
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
   endif()
-  set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+  set_tests_properties(${target} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${TOLVA_CTEST_TIMEOUT_S}
+                                             FIXTURES_REQUIRED tolva_tmpdir)
 endfunction()

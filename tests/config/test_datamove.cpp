@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <sqlite3.h>
 #include <unistd.h>
 
 using namespace tolva;
@@ -39,9 +40,15 @@ class FaultyCopyOps : public CopyFileOps {
 public:
     explicit FaultyCopyOps(QStringList& log) : m_log(log) {}
     QString failing; // "copy", "flush", "check", "rename" or "remove"
+    // The copy comes out a sound people file of the source's size, but one
+    // person short, as a copy that lost a page of rows and was mended would.
+    bool losesAPerson = false;
 
     bool copy(const QString& from, const QString& to) override {
         m_log << "copy";
+        if (losesAPerson)
+            return CopyFileOps::copy(from, to) && dropLastPerson(to) &&
+                   QFileInfo(to).size() == QFileInfo(from).size();
         if (failing != "copy")
             return CopyFileOps::copy(from, to);
         // Part of the file written, then the disk is full.
@@ -63,6 +70,16 @@ public:
     }
 
 private:
+    // A row deleted leaves its page free inside the file, so the size stays.
+    static bool dropLastPerson(const QString& path) {
+        sqlite3* h = nullptr;
+        const bool done = sqlite3_open(path.toUtf8().constData(), &h) == SQLITE_OK &&
+                          sqlite3_exec(h, "DELETE FROM Data WHERE ID = (SELECT max(ID) FROM Data)", nullptr,
+                                       nullptr, nullptr) == SQLITE_OK &&
+                          sqlite3_changes(h) == 1;
+        sqlite3_close(h);
+        return done;
+    }
     template <class F> bool step(const QString& name, F&& f) {
         m_log << name;
         return failing == name ? false : f();
@@ -149,6 +166,8 @@ private slots:
     void outcomes();
     void failedCopyKeepsOldFolder_data();
     void failedCopyKeepsOldFolder();
+    void copyMissingAPersonIsRefused_data();
+    void copyMissingAPersonIsRefused();
     void copyCutShortByFullDisk();
     void oldFilesThatStayAreNamed();
     void folderOfAnotherTolvaIsRefused_data();
@@ -302,6 +321,40 @@ void TestDataMove::failedCopyKeepsOldFolder() {
     QCOMPARE(filesIn(newFolder), overwrite ? QStringList{"roster.mdb"} : QStringList{});
     QCOMPARE(digestOf(people::databasePath(newFolder)), targetBefore);
     QVERIFY(rig.log.indexOf(failing) > rig.log.indexOf("closeMain"));
+}
+
+void TestDataMove::copyMissingAPersonIsRefused_data() {
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("move") << false;
+    QTest::newRow("overwrite") << true;
+}
+
+// A copy that is a sound file is not yet a copy of the data: one person
+// short, it never takes the target's place.
+void TestDataMove::copyMissingAPersonIsRefused() {
+    QFETCH(bool, overwrite);
+    MoveRig rig;
+    const QString newFolder = rig.tree.file("new");
+    QDir().mkpath(newFolder);
+    if (overwrite)
+        makePeopleDatabase(people::databasePath(newFolder), {person("There")});
+    const QByteArray targetBefore = digestOf(people::databasePath(newFolder));
+    rig.prompter.setNextAnswer(true);
+    rig.prompter.setNextAnswer(true);
+    FaultyCopyOps ops(rig.log);
+    ops.losesAPerson = true;
+
+    QCOMPARE(rig.move(newFolder, ops), MoveOutcome::CopyFailed);
+
+    QVERIFY2(rig.log.contains("check"), qPrintable(rig.log.join(", ")));
+    QVERIFY(!rig.log.contains("rename"));
+    QCOMPARE(rig.prompter.messages, QStringList{kCopyError});
+    QCOMPARE(rig.settings.dataFolder, rig.oldFolder);
+    QCOMPARE(rig.loadedOn, QStringList{rig.oldFolder});
+    QCOMPARE(filesIn(rig.oldFolder), kOldFiles);
+    QCOMPARE(CountPeople(rig.oldFile()), 5);
+    QCOMPARE(filesIn(newFolder), overwrite ? QStringList{"roster.mdb"} : QStringList{});
+    QCOMPARE(digestOf(people::databasePath(newFolder)), targetBefore);
 }
 
 void TestDataMove::copyCutShortByFullDisk() {

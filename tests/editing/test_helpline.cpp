@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <memory>
 
 using namespace tolva;
 using tolva::test::MainWindowRig;
@@ -25,7 +26,33 @@ const QString kMarker = "<marker>";
 
 class TestHelpLine : public QObject {
     Q_OBJECT
+
+    // One window for every hint: each row only hovers, and the marker set
+    // before it shows whether the hover wrote the line.
+    std::unique_ptr<MainWindowRig> m_hintRig;
+    MainWindowRig* hintRig() {
+        if (!m_hintRig) {
+            m_hintRig = std::make_unique<MainWindowRig>();
+            m_hintRig->people.addAll(
+                QList<tolva::test::Person>{tolva::test::person("Adams"), tolva::test::person("Baker")});
+            if (!m_hintRig->open()) {
+                m_hintRig.reset();
+                return nullptr;
+            }
+            QTest::mouseClick(m_hintRig->w().Picture(5),
+                              Qt::LeftButton); // the full height shows the lower rows
+        }
+        return m_hintRig.get();
+    }
+
 private slots:
+    // The hints' window goes before any other test's: it would cover theirs.
+    void init() {
+        if (qstrcmp(QTest::currentTestFunction(), "hints") != 0)
+            m_hintRig.reset();
+    }
+    void cleanupTestCase() { m_hintRig.reset(); }
+
     void hints_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("shown"); // "<status>" or "<marker>" (left alone) or the hint
@@ -92,11 +119,9 @@ private slots:
     void hints() {
         QFETCH(QString, control);
         QFETCH(QString, shown);
-        MainWindowRig s;
-        s.people.add("Adams");
-        s.people.add("Baker");
-        QVERIFY(s.open());
-        QTest::mouseClick(s.w().Picture(5), Qt::LeftButton); // the full height shows the lower rows
+        MainWindowRig* rig = hintRig();
+        QVERIFY(rig);
+        MainWindowRig& s = *rig;
         auto* w = s.w().findChild<QWidget*>(control);
         QVERIFY2(w, qPrintable(control));
         s.w().hlp()->setText(kMarker);

@@ -1,4 +1,4 @@
-// An import of 10,000 people and an export over an existing file, each
+// An import of 3,000 people and an export over an existing file, each
 // killed with SIGKILL at 50 random moments: the people file stays sound
 // with every person the import had committed, whole people in the file's
 // order; the export file is the old one or the complete new one.
@@ -21,7 +21,9 @@ using namespace tolva::test;
 namespace {
 
 constexpr int kKills = 50;
-constexpr int kImported = 10000;
+// Enough for some sixty commits a run at two milliseconds a batch; each kill
+// costs a child the time up to its moment, so the file is no larger.
+constexpr int kImported = 3000;
 
 QString lastNameOf(int i) {
     return QStringLiteral("Killed%1").arg(i, 5, 10, QLatin1Char('0'));
@@ -82,7 +84,7 @@ private slots:
             ScriptedPrompter prompts;
             exchange::ImportHooks hooks;
             hooks.committed = [&](int stored) { report(committedFile, stored); };
-            hooks.batchMs = 5; // several commits even where the import is fast
+            hooks.batchMs = 2; // many commits even where the import is fast
             exchange::importFile(roster, m_folder.file("people.csv"), hooks);
         };
 

@@ -1,4 +1,5 @@
 #include "store/ordinaryuser.h"
+#include "support/busytimeout.h"
 #include "support/mainwindowrig.h"
 
 #include <QFile>
@@ -46,6 +47,7 @@ private slots:
     // moves on is told once, and the save goes through once the other
     // program lets go.
     void aFileLockedWhileEditingIsToldAndTheEditSavedLater() {
+        ShortBusyTimeout shortWait; // the refusal is the same after a shorter wait
         MainWindowRig s;
         const qlonglong adams = s.people.add("Adams");
         s.people.add("Baker");

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
+#include <optional>
 
 using namespace tolva;
 using people::Field;
@@ -22,19 +23,43 @@ class TestFindList : public QObject {
         return out;
     }
 
+    // Seven people in one transaction.
     void addPeople(test::PeopleFixture& file) {
-        file.add({{people::LAST_NAME, "Smith"},
-                  {people::FIRST_NAME, "John"},
-                  {people::COMPANY, "Acme"},
-                  {people::PHONE, "(555) 123-4567"}});
-        file.add({{people::LAST_NAME, "smithers"}, {people::FIRST_NAME, "anna"}});
-        file.add({{people::LAST_NAME, "Jones"},
-                  {people::FIRST_NAME, "Mary"},
-                  {people::COMPANY, "Blacksmith Inc"}});
-        file.add({{people::LAST_NAME, "Brown"}, {people::FIRST_NAME, "Smitty"}});
-        file.add({{people::LAST_NAME, "O'Neil"}, {people::FIRST_NAME, "Pat"}, {people::COMPANY, "Irish Co"}});
-        file.add({{people::LAST_NAME, ""}, {people::PHONE, "555-0199"}});
-        file.add({{people::LAST_NAME, "Zed"}, {people::CITY, "Smithville"}, {people::NOTES, "smith"}});
+        file.addAll(QList<test::Person>{
+            {{people::LAST_NAME, "Smith"},
+             {people::FIRST_NAME, "John"},
+             {people::COMPANY, "Acme"},
+             {people::PHONE, "(555) 123-4567"}},
+            {{people::LAST_NAME, "smithers"}, {people::FIRST_NAME, "anna"}},
+            {{people::LAST_NAME, "Jones"}, {people::FIRST_NAME, "Mary"}, {people::COMPANY, "Blacksmith Inc"}},
+            {{people::LAST_NAME, "Brown"}, {people::FIRST_NAME, "Smitty"}},
+            {{people::LAST_NAME, "O'Neil"}, {people::FIRST_NAME, "Pat"}, {people::COMPANY, "Irish Co"}},
+            {{people::LAST_NAME, ""}, {people::PHONE, "555-0199"}},
+            {{people::LAST_NAME, "Zed"}, {people::CITY, "Smithville"}, {people::NOTES, "smith"}}});
+    }
+
+    // The names the range lookups are tried on, in one file made once and
+    // only read by the rows.
+    test::TempFolder m_rangeFolder;
+    std::optional<test::PeopleFixture> m_rangeFile;
+    test::PeopleFixture& rangeFile() {
+        if (!m_rangeFile) {
+            m_rangeFile.emplace(m_rangeFolder.path());
+            QList<test::Person> crowd;
+            for (const char* name :
+                 {"Mar",   "mary",   "MARTIN",    "Marz",     "Mas",      "Lizzie", "LIZA",    "Li{",
+                  "Li[",   "Liz`",   "Info@Desk", "info[x",   "INFOA",    "Infoa",  "Zach",    "zulu",
+                  "Z",     "~tilde", "O'Hara",    "Mary-Ann", "mary_ann", " smith", "smith",   "a",
+                  "@home", "A@",     "Émile",     "zz",       "émile",    "Müller", "MÜHL",    "mu",
+                  "Ωμέγα", "m1",     "m12",       "Ma[rs",    "mas",      "li\x7f", "li\x7fx", "Li~"})
+                crowd << test::Person{{people::LAST_NAME, QString::fromUtf8(name)}};
+            crowd << test::Person{{people::LAST_NAME, "Phone"}, {people::PHONE, "(555) 123-4567"}};
+            crowd << test::Person{{people::LAST_NAME, "Dash"}, {people::PHONE, "555-0199"}};
+            crowd << test::Person{
+                {people::LAST_NAME, "Firm"}, {people::COMPANY, "Marble Ltd"}, {people::FIRST_NAME, "Ann"}};
+            m_rangeFile->addAll(crowd);
+        }
+        return *m_rangeFile;
     }
 
 private slots:
@@ -90,19 +115,7 @@ private slots:
     }
     void rangeLookupListsWhatLikeLists() {
         QFETCH(QString, text);
-        test::TempFolder folder;
-        test::PeopleFixture file(folder.path());
-        for (const char* name :
-             {"Mar",   "mary",   "MARTIN",    "Marz",     "Mas",      "Lizzie", "LIZA",    "Li{",
-              "Li[",   "Liz`",   "Info@Desk", "info[x",   "INFOA",    "Infoa",  "Zach",    "zulu",
-              "Z",     "~tilde", "O'Hara",    "Mary-Ann", "mary_ann", " smith", "smith",   "a",
-              "@home", "A@",     "Émile",     "zz",       "émile",    "Müller", "MÜHL",    "mu",
-              "Ωμέγα", "m1",     "m12",       "Ma[rs",    "mas",      "li\x7f", "li\x7fx", "Li~"})
-            file.add({{people::LAST_NAME, QString::fromUtf8(name)}});
-        file.add({{people::LAST_NAME, "Phone"}, {people::PHONE, "(555) 123-4567"}});
-        file.add({{people::LAST_NAME, "Dash"}, {people::PHONE, "555-0199"}});
-        file.add({{people::LAST_NAME, "Firm"}, {people::COMPANY, "Marble Ltd"}, {people::FIRST_NAME, "Ann"}});
-
+        test::PeopleFixture& file = rangeFile();
         auto db = db::Database::open(file.path(), false, true);
         QStringList byLike;
         db::QueryDef plain = db->temporaryQueryDef(search::kFindListSql);

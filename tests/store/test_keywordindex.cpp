@@ -188,11 +188,12 @@ private slots:
         auto database = db::Database::open(path, false, true);
         const std::optional<QString> query = db::textIndexQuery(pattern);
         QVERIFY(query.has_value());
-        QCOMPARE(database->connection()
-                     .scalar(QStringLiteral("SELECT count(*) FROM tolva_keyword WHERE tolva_keyword MATCH ?1"),
-                             {*query})
-                     .toInt(),
-                 candidates);
+        QCOMPARE(
+            database->connection()
+                .scalar(QStringLiteral("SELECT count(*) FROM tolva_keyword WHERE tolva_keyword MATCH ?1"),
+                        {*query})
+                .toInt(),
+            candidates);
     }
 
     // A pattern the engine refuses is refused with the index as without it.
@@ -346,7 +347,9 @@ private slots:
         TempFolder folder;
         const QString pristine = folder.file("pristine.mdb");
         const QString roster = folder.file("roster.mdb");
-        QList<Person> many = manyPeople(20000);
+        // Enough that the build takes some tens of milliseconds to kill
+        // inside; each kill costs a build up to its moment and one after.
+        QList<Person> many = manyPeople(5000);
         many << keywordPeople();
         makePeopleDatabase(pristine, many);
         {

@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <mutex>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -21,9 +23,98 @@
 using namespace tolva;
 using namespace tolva::test;
 
+namespace {
+
+// The start-up's file steps as they are, each logged as FaultyOps names it;
+// a flush logs what the file it puts on the disk held at that moment.
+class FlushWatchingOps : public StartupFileOps {
+public:
+    QStringList log;
+    qint64 peopleFlushed = -1;
+    std::optional<int> noteFlushed;
+
+    bool remove(const QString& path) override {
+        note(describe("remove", path));
+        return StartupFileOps::remove(path);
+    }
+    bool rename(const QString& from, const QString& to) override {
+        note(describe("rename", from, to));
+        return StartupFileOps::rename(from, to);
+    }
+    bool replace(const QString& from, const QString& to) override {
+        note(describe("replace", from, to));
+        return StartupFileOps::replace(from, to);
+    }
+    void compact(const QString& from, const QString& to) override {
+        StartupFileOps::compact(from, to);
+        note(describe("compact", from, to));
+    }
+    void copyPages(const QString& from, const QString& to) override {
+        StartupFileOps::copyPages(from, to);
+        note(describe("copy pages", from, to));
+    }
+    void flush(const QString& path) override {
+        // Read before the flush: what is on the disk after it is what was
+        // there to flush. The copy is examined beside this on a reader of
+        // its own, which these reads do not disturb.
+        const QString what = describe("flush", path);
+        if (QFileInfo(path).fileName() == "rosttemp.mdb") {
+            peopleFlushed = countPeopleAnew(path);
+            noteFlushed = pageCopiesSinceCompaction(path);
+        }
+        StartupFileOps::flush(path);
+        note(what);
+    }
+
+private:
+    // The copy may be made and flushed on a thread of the start-up's own.
+    void note(const QString& step) {
+        const std::lock_guard<std::mutex> held(m_logLock);
+        log << step;
+    }
+    std::mutex m_logLock;
+};
+
+} // namespace
+
 class TestStartupFailures : public QObject {
     Q_OBJECT
 private slots:
+    // A power cut after the renames must find the new roster.mdb on the
+    // disk: the copy is flushed whole, its note included, before
+    // roster.mdb becomes the backup and the copy takes its place.
+    void theCopyIsOnTheDiskBeforeItTakesThePlace_data() {
+        QTest::addColumn<bool>("pageCopy");
+        QTest::newRow("compaction") << false;
+        QTest::newRow("page copy") << true;
+    }
+    void theCopyIsOnTheDiskBeforeItTakesThePlace() {
+        QFETCH(bool, pageCopy);
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        makePeopleDatabase(data.file("roster.mdb"), samplePeople());
+        if (pageCopy)
+            notePageCopiesSinceCompaction(data.file("roster.mdb"), 0);
+        makePeopleDatabase(data.file("rostback.mdb"), {person("Old backup")});
+        ScriptedPrompter prompts;
+        FlushWatchingOps ops;
+
+        QVERIFY(StartupSequence(program.path(), {}, &ops).run().has_value());
+        const QString made =
+            pageCopy ? "copy pages roster.mdb rosttemp.mdb" : "compact roster.mdb rosttemp.mdb";
+        const qsizetype copied = ops.log.indexOf(made);
+        const qsizetype flushed = ops.log.indexOf("flush rosttemp.mdb");
+        const qsizetype toBackup = ops.log.indexOf("rename roster.mdb rostback.mdb");
+        const qsizetype inPlace = ops.log.indexOf("rename rosttemp.mdb roster.mdb");
+        const QString steps = ops.log.join(", ");
+        QVERIFY2(copied >= 0 && toBackup > copied && inPlace > toBackup, qPrintable(steps));
+        QVERIFY2(flushed > copied && flushed < toBackup, qPrintable(steps));
+        QCOMPARE(ops.peopleFlushed, qint64(samplePeople().size()));
+        QCOMPARE(ops.noteFlushed, std::optional<int>(pageCopy ? 1 : 0));
+        QCOMPARE(allRows(data.file("roster.mdb")), allRows(data.file("rostback.mdb")));
+        QCOMPARE(pageCopiesSinceCompaction(data.file("roster.mdb")), ops.noteFlushed);
+    }
+
     void rotationKeepsTheDataWhicheverStepFails_data() {
         QTest::addColumn<bool>("pageCopy");
         QTest::addColumn<QStringList>("failing");
@@ -173,52 +264,60 @@ private slots:
     void aCrashBetweenStepsLosesNobody() {
         QFETCH(QString, scenario);
         const bool repairs = scenario == "index" || scenario.startsWith("rows") || scenario == "cut";
+        // The scenario's files are made once; each kill starts from a copy.
+        TempFolder prepared;
+        const QString preparedRoster = prepared.file("roster.mdb");
+        const QString preparedBackup = prepared.file("rostback.mdb");
+        QList<QStringList> expected, oldBackup;
+        if (scenario == "normal" || scenario == "page copy" || scenario == "stale") {
+            makePeopleDatabase(preparedRoster, samplePeople());
+            if (scenario == "page copy")
+                notePageCopiesSinceCompaction(preparedRoster, 0);
+            makePeopleDatabase(preparedBackup, {person("Old backup")});
+            expected = allRows(preparedRoster);
+        } else if (repairs) {
+            makePeopleDatabase(preparedRoster, manyPeople(scenario == "cut" ? 1500 : 400));
+            compactInPlace(preparedRoster);
+            expected = allRows(preparedRoster);
+            if (scenario == "index" || scenario == "rows") {
+                makePeopleDatabase(preparedBackup, manyPeople(390));
+                oldBackup = allRows(preparedBackup);
+            }
+        } else {
+            makePeopleDatabase(preparedBackup, samplePeople());
+            expected = allRows(preparedBackup);
+        }
+        if (scenario == "damaged")
+            writeFile(preparedRoster, garbage());
+        if (scenario == "stale")
+            writeFile(prepared.file("rosttemp.mdb"), garbage());
+        if (scenario == "index")
+            QVERIFY(scribbleOverPage(preparedRoster, "PrimaryKey", "leaf") > 0);
+        if (scenario.startsWith("rows"))
+            QVERIFY(scribbleOverPage(preparedRoster, "Data", "leaf") > 0);
+        if (scenario == "cut")
+            cutShort(preparedRoster, 5);
+        if (scenario == "rows")
+            expected = oldBackup;
+        if (scenario == "rows, no backup") {
+            // What a repair can read of the damaged file, found on a copy.
+            TempFolder reference;
+            QVERIFY(QFile::copy(preparedRoster, reference.file("roster.mdb")));
+            const SalvagedCopy copy =
+                salvageCopy(reference.file("roster.mdb"), reference.file("repaired.mdb"), plainFileOps());
+            QVERIFY(copy.built() && !copy.complete);
+            expected = allRows(copy.path);
+        }
+        const QStringList preparedFiles = filesIn(prepared.path());
+
         int killedAt = 0;
         for (int k = 1;; ++k) {
             TempFolder program, data;
             writeSettings(program.path(), data.path());
             const QString roster = data.file("roster.mdb");
             const QString backup = data.file("rostback.mdb");
-            QList<QStringList> expected, oldBackup;
-            if (scenario == "normal" || scenario == "page copy" || scenario == "stale") {
-                makePeopleDatabase(roster, samplePeople());
-                if (scenario == "page copy")
-                    notePageCopiesSinceCompaction(roster, 0);
-                makePeopleDatabase(backup, {person("Old backup")});
-                expected = allRows(roster);
-            } else if (repairs) {
-                makePeopleDatabase(roster, manyPeople(scenario == "cut" ? 1500 : 400));
-                compactInPlace(roster);
-                expected = allRows(roster);
-                if (scenario == "index" || scenario == "rows") {
-                    makePeopleDatabase(backup, manyPeople(390));
-                    oldBackup = allRows(backup);
-                }
-            } else {
-                makePeopleDatabase(backup, samplePeople());
-                expected = allRows(backup);
-            }
-            if (scenario == "damaged")
-                writeFile(roster, garbage());
-            if (scenario == "stale")
-                writeFile(data.file("rosttemp.mdb"), garbage());
-            if (scenario == "index")
-                QVERIFY(scribbleOverPage(roster, "PrimaryKey", "leaf") > 0);
-            if (scenario.startsWith("rows"))
-                QVERIFY(scribbleOverPage(roster, "Data", "leaf") > 0);
-            if (scenario == "cut")
-                cutShort(roster, 5);
-            if (scenario == "rows")
-                expected = oldBackup;
-            if (scenario == "rows, no backup") {
-                // What a repair can read of the damaged file, found on a copy.
-                TempFolder reference;
-                QVERIFY(QFile::copy(roster, reference.file("roster.mdb")));
-                const SalvagedCopy copy =
-                    salvageCopy(reference.file("roster.mdb"), reference.file("repaired.mdb"), plainFileOps());
-                QVERIFY(copy.built() && !copy.complete);
-                expected = allRows(copy.path);
-            }
+            for (const QString& name : preparedFiles)
+                QVERIFY(QFile::copy(prepared.file(name), data.file(name)));
 
             const pid_t child = fork();
             if (child == 0) {

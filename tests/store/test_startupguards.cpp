@@ -5,6 +5,7 @@
 #include "store/datafolderlock.h"
 #include "store/peopledb.h"
 #include "store/startup.h"
+#include "support/busytimeout.h"
 #include "support/peoplefixture.h"
 #include "support/tempfolder.h"
 
@@ -68,6 +69,7 @@ private slots:
         const QMap<QString, QByteArray> before = snapshotOf(data.path());
         ScriptedPrompter prompts;
         prompts.setNextAnswer(true); // a question would be answered Yes
+        ShortBusyTimeout shortWait;  // the refusal is the same after a shorter wait
 
         QVERIFY(!StartupSequence(program.path(), {}).run().has_value());
         QCOMPARE(prompts.messages,

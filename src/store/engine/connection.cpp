@@ -4,7 +4,22 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace tolva::db {
+
+namespace {
+// Atomic: the start-up opens connections on threads of its own.
+std::atomic<int> g_busyTimeoutMs{kBusyTimeoutMs};
+} // namespace
+
+int busyTimeoutMs() {
+    return g_busyTimeoutMs.load(std::memory_order_relaxed);
+}
+
+void setBusyTimeoutMs(int ms) {
+    g_busyTimeoutMs.store(ms, std::memory_order_relaxed);
+}
 
 Error sqliteError(int rc, const QString& message) {
     if (message.contains(QLatin1String("Invalid pattern string")))
@@ -207,7 +222,7 @@ Connection::Connection(const QString& path, Mode mode) : m_path(path), m_readOnl
     if (rc != SQLITE_OK)
         throw sqliteError(opened, rc);
     sqlite3_extended_result_codes(opened, 1);
-    sqlite3_busy_timeout(opened, kBusyTimeoutMs);
+    sqlite3_busy_timeout(opened, busyTimeoutMs());
     // A double-quoted name is a name, never a text: a missing column fails
     // the statement instead of showing its own name in every row.
     sqlite3_db_config(opened, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);

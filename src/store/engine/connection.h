@@ -131,4 +131,10 @@ using ConnectionPtr = std::shared_ptr<Connection>;
 // writing before it gives up.
 constexpr int kBusyTimeoutMs = 3000;
 
+// The wait that connections opened from now on use; kBusyTimeoutMs unless
+// set. Only tests set it: one that holds a file locked on purpose need not
+// wait the whole three seconds to see the program give up.
+int busyTimeoutMs();
+void setBusyTimeoutMs(int ms);
+
 } // namespace tolva::db
