@@ -3,6 +3,9 @@
 #include "base/error.h"
 #include "store/dbfiles.h"
 #include "store/engine/connection.h"
+#include "store/engine/indexcheck.h"
+#include "store/engine/textindex.h"
+#include "store/keywordindex.h"
 #include "store/peopledb.h"
 #include "store/storelog.h"
 
@@ -57,11 +60,68 @@ void notePageCopiesSinceCompaction(const QString& path, int count, db::Flush flu
     file->setProperty(kPageCopiesProperty, QString::number(count));
 }
 
+namespace {
+
+// The copy is scratch until it replaces anything: its indexes (the keyword
+// index too when it does not hold) are rebuilt in place, with no journal,
+// and checked again after.
+void rebuildIndexesOfData(const QString& copy) {
+    auto file = db::Database::open(copy);
+    db::Connection& conn = file->connection();
+    conn.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    conn.exec(QStringLiteral("PRAGMA journal_mode=OFF"));
+    conn.exec(QStringLiteral("PRAGMA threads=4"));
+    conn.exec(QStringLiteral("REINDEX Data"));
+    if (db::textIndexProblem(conn))
+        db::buildTextIndex(conn, people::keywordIndexDef());
+    file->close();
+}
+
+} // namespace
+
 CopyFindings examineCopy(const QString& copy) {
     CopyFindings findings;
-    findings.check = db::Database::open(copy, false, true)->quickCheck();
-    if (findings.check == QLatin1String("ok"))
-        findings.people = countPeopleAnew(copy);
+    {
+        auto file = db::Database::open(copy, false, true);
+        // A sound b-tree may still list the wrong rows, and the copy would
+        // carry that into roster.mdb and the backup. The indexes are held
+        // against the rows on a connection of their own beside the quick
+        // check, the two reading different pages.
+        std::optional<QString> indexProblem;
+        std::optional<Error> indexCheckFailed;
+        {
+            const std::jthread indexCheck([&] {
+                try {
+                    auto own = db::Database::open(copy, false, true);
+                    indexProblem = db::indexDisagreement(own->connection(), QStringLiteral("Data"));
+                    if (!indexProblem)
+                        indexProblem = db::textIndexProblem(own->connection());
+                } catch (const Error& e) {
+                    indexCheckFailed = e;
+                }
+            });
+            findings.check = file->quickCheck();
+        }
+        if (findings.check != QLatin1String("ok"))
+            return findings;
+        if (indexCheckFailed)
+            throw *indexCheckFailed;
+        if (indexProblem) {
+            file->close();
+            qCWarning(lcStore).noquote() << "rosttemp.mdb:" << *indexProblem << "- rebuilt";
+            rebuildIndexesOfData(copy);
+            findings.indexesRebuilt = true;
+            file = db::Database::open(copy, false, true);
+            indexProblem = db::indexDisagreement(file->connection(), QStringLiteral("Data"));
+            if (!indexProblem)
+                indexProblem = db::textIndexProblem(file->connection());
+            if (indexProblem) {
+                findings.check = *indexProblem;
+                return findings;
+            }
+        }
+    }
+    findings.people = countPeopleAnew(copy);
     return findings;
 }
 
@@ -84,6 +144,8 @@ CopyFindings flushAndExamine(const QString& copy, StartupFileOps& ops) {
     }
     if (flushFailed)
         throw *flushFailed;
+    if (findings.indexesRebuilt)
+        ops.flush(copy);
     return findings;
 }
 

@@ -55,6 +55,9 @@ void notePageCopiesSinceCompaction(const QString& path, int count, db::Flush flu
 struct CopyFindings {
     QString check;
     int people = 0;
+    // An index of Data that did not hold the table's rows was rebuilt (the
+    // copy was written again after the flush had begun).
+    bool indexesRebuilt = false;
 };
 CopyFindings examineCopy(const QString& copy);
 

@@ -75,9 +75,11 @@ bool StartupFileOps::replace(const QString& from, const QString& to) {
 }
 
 bool StartupFileOps::copy(const QString& from, const QString& to) {
-    if (!QFileInfo(from).isFile() || !QFile::copy(from, to))
+    if (!QFileInfo(from).isFile() || QFileInfo::exists(to))
         return false;
     try {
+        // Through SQLite: from may be roster.mdb with a connection on it.
+        db::copyFileBytes(from, to);
         db::syncFile(to);
         return true;
     } catch (const Error& e) {

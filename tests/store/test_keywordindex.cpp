@@ -341,6 +341,60 @@ private slots:
         QCOMPARE(groupIds(roster, "*KENNEDY*"), scanIds(roster, "*KENNEDY*"));
     }
 
+    // A tool drops the insert trigger, adds people and puts the trigger back
+    // as it was: every part is as built, yet the index misses them. The
+    // start holds its row count against the table's and rebuilds it.
+    void peopleAddedBehindTheTriggerAreFound() {
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        const QString roster = data.file("roster.mdb");
+        makePeopleDatabase(roster, keywordPeople());
+        const QString trigger =
+            sqliteScalar(roster, "SELECT sql FROM sqlite_master WHERE name = 'tolva_keyword_insert'")
+                .toString();
+        runShell(roster, "DROP TRIGGER tolva_keyword_insert; "
+                         "INSERT INTO Data(LAST_NAME, NOTES) VALUES('Behind', 'Kennedy'); " +
+                             trigger + ";");
+        QVERIFY(trusted(roster));
+        QVERIFY(groupIds(roster, "*KENNEDY*") != scanIds(roster, "*KENNEDY*"));
+        ScriptedPrompter prompts;
+
+        QVERIFY(StartupSequence(program.path(), {}).run().has_value());
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(trusted(roster));
+        QCOMPARE(indexProblem(roster), QString());
+        QVERIFY(narrowed(roster, "*KENNEDY*"));
+        QCOMPARE(groupIds(roster, "*KENNEDY*"), scanIds(roster, "*KENNEDY*"));
+    }
+
+    // Blocks of the index overwritten inside its rows: SQLite's check passes,
+    // FTS5 calls the file malformed at the first search. The search reads
+    // every row instead, finds the same group, and leaves the index
+    // untrusted, so the next start builds it again.
+    void searchInADamagedIndexFallsBackToTheScan() {
+        TempFolder program, data;
+        writeSettings(program.path(), data.path());
+        const QString roster = data.file("roster.mdb");
+        QList<Person> many = manyPeople(3000);
+        many << keywordPeople();
+        makePeopleDatabase(roster, many);
+        const QList<qlonglong> group = scanIds(roster, "*KENNEDY*");
+        runShell(roster, "UPDATE tolva_keyword_data SET block = randomblob(length(block)) WHERE id > 10;");
+        QVERIFY(narrowed(roster, "*KENNEDY*"));
+
+        QCOMPARE(groupIds(roster, "*KENNEDY*"), group);
+        QVERIFY(!trusted(roster));
+        QVERIFY(!narrowed(roster, "*KENNEDY*"));
+
+        ScriptedPrompter prompts;
+        QVERIFY(StartupSequence(program.path(), {}).run().has_value());
+        QVERIFY(prompts.messages.isEmpty());
+        QVERIFY(trusted(roster));
+        QCOMPARE(indexProblem(roster), QString());
+        QVERIFY(narrowed(roster, "*KENNEDY*"));
+        QCOMPARE(groupIds(roster, "*KENNEDY*"), group);
+    }
+
     // The start-up's build killed at any moment: the next start accepts the
     // file with every person, and builds the index whole.
     void buildKilledAtAnyMomentCostsNothing() {

@@ -4,12 +4,15 @@
 #include "store/engine/connection.h"
 #include "store/engine/dbfile.h"
 #include "store/engine/dynaset.h"
+#include "store/engine/enginelog.h"
 #include "store/engine/snapshot.h"
 #include "store/engine/sourceplan.h"
+#include "store/engine/textindex.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 #include <sqlite3.h>
 
 namespace tolva::db {
@@ -99,6 +102,35 @@ std::unique_ptr<Recordset> Database::openPlan(const std::shared_ptr<Connection>&
     return std::make_unique<Snapshot>(conn, plan);
 }
 
+namespace {
+
+// A keyword index that cannot be read is no reason to fail a search: the
+// rows are read without it, and the index is no longer trusted, so queries
+// stop using it and the next start builds it again.
+std::unique_ptr<Recordset>
+openFallingBack(const ConnectionPtr& conn, const QString& jetSql, const QVariantList& values,
+                const std::function<std::unique_ptr<Recordset>(const SourcePlan&)>& open) {
+    const SourcePlan plan = planForQuery(Catalog(*conn), jetSql, values);
+    if (!plan.narrowedByTextIndex)
+        return open(plan);
+    try {
+        return open(plan);
+    } catch (const Error& e) {
+        if (e.code() != Error::Code::NotADatabase)
+            throw;
+        qCWarning(lcEngine) << "the keyword index of" << conn->path() << "cannot be read:" << e.message();
+    }
+    try {
+        Connection writer(conn->path(), Connection::Mode::ReadWrite);
+        distrustTextIndex(writer);
+    } catch (const Error& e) {
+        qCWarning(lcEngine) << "cannot mark the keyword index for a rebuild:" << e.message();
+    }
+    return open(planForQuery(Catalog(*conn), jetSql, values, false));
+}
+
+} // namespace
+
 std::unique_ptr<Recordset> Database::openRecordset(const QString& source, RecordsetType type, int options) {
     m_conn->db();
     const Catalog catalog(*m_conn);
@@ -114,7 +146,7 @@ std::unique_ptr<Recordset> Database::openRecordset(const QString& source, Record
     if (plainName.match(name).hasMatch())
         throw Error(Error::Code::NotFound,
                     QStringLiteral("The engine cannot find the input table or query '%1'.").arg(name));
-    SourcePlan plan = planForQuery(catalog, source, {});
+    const SourcePlan plan = planForQuery(catalog, source, {});
     if (!plan.parameters.isEmpty())
         throw tooFewParameters(plan.parameters.size());
     return openPlan(m_conn, plan, type, options);
@@ -248,7 +280,9 @@ std::unique_ptr<Recordset> QueryDef::openRecordset(RecordsetType type, int optio
         throw tooFewParameters(missing);
     QVariantList values(m_values.begin(), m_values.end());
     m_conn->db(); // raises once the connection is closed
-    return Database::openPlan(m_conn, planForQuery(Catalog(*m_conn), m_sql, values), type, options);
+    return openFallingBack(m_conn, m_sql, values, [&](const SourcePlan& plan) {
+        return Database::openPlan(m_conn, plan, type, options);
+    });
 }
 
 } // namespace tolva::db

@@ -47,6 +47,7 @@ void narrowByKeywordIndex(SourcePlan& plan, const Catalog& catalog, const Transl
         if (!index->columns.contains(column, Qt::CaseInsensitive))
             return;
     plan.parameters << *match;
+    plan.narrowedByTextIndex = true;
     plan.whereSql = textIndexCondition(plan.keyExpr, int(plan.parameters.size())) + QStringLiteral(" AND (") +
                     plan.whereSql + QLatin1Char(')');
     // A keyable query has neither grouping nor DISTINCT: this is its whole text.
@@ -124,7 +125,8 @@ SourcePlan planForTable(const TableDef& table) {
     return plan;
 }
 
-SourcePlan planForQuery(const Catalog& catalog, const QString& jetSql, const QVariantList& parameters) {
+SourcePlan planForQuery(const Catalog& catalog, const QString& jetSql, const QVariantList& parameters,
+                        bool useTextIndex) {
     const Translation t = translateSelect(jetSql, lookupFor(catalog));
     SourcePlan plan;
     plan.sql = t.sql;
@@ -151,7 +153,8 @@ SourcePlan planForQuery(const Catalog& catalog, const QString& jetSql, const QVa
         plan.orderSql = withKey(t.orderSql.isEmpty() ? primaryOrderSql(*base) : t.orderSql, t.keyExpr);
         if (t.orderSql.isEmpty() && !t.whereSql.isEmpty())
             plan.matchesFirstOrderSql = withKey(primaryOrderSql(*base, true), t.keyExpr);
-        narrowByKeywordIndex(plan, catalog, t);
+        if (useTextIndex)
+            narrowByKeywordIndex(plan, catalog, t);
     }
     return plan;
 }

@@ -36,6 +36,8 @@ struct SourcePlan {
     // and sort those than to visit every row in index order. Empty when the
     // order is to be walked as it is.
     QString matchesFirstOrderSql;
+    // The rows are narrowed by the file's keyword index.
+    bool narrowedByTextIndex = false;
 
     // "SELECT <key> FROM ... WHERE ... ORDER BY ..." with an extra condition.
     // The keyset of a filtered set is read matches first; a search for one
@@ -55,8 +57,10 @@ struct SourcePlan {
 // A table opened by name: its fields in table order, its primary-key order.
 SourcePlan planForTable(const TableDef& table);
 // Jet SQL text with its parameter values (by position); raises
-// Untranslatable for text outside the dialect.
-SourcePlan planForQuery(const Catalog& catalog, const QString& jetSql, const QVariantList& parameters);
+// Untranslatable for text outside the dialect. Without useTextIndex the
+// rows are never narrowed by the keyword index (a damaged one).
+SourcePlan planForQuery(const Catalog& catalog, const QString& jetSql, const QVariantList& parameters,
+                        bool useTextIndex = true);
 // The names of the parameters a Jet SQL text takes, first appearance first.
 QStringList queryParameters(const Catalog& catalog, const QString& jetSql);
 

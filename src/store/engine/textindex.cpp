@@ -258,6 +258,55 @@ std::optional<TextIndex> trustedTextIndex(Connection& conn) {
 
 namespace {
 
+// A varint as SQLite and FTS5 write it: seven bits a byte, high bit set on
+// every byte but the last, the ninth byte whole.
+std::optional<quint64> readVarint(const QByteArray& bytes) {
+    quint64 v = 0;
+    for (int i = 0; i < bytes.size() && i < 9; ++i) {
+        const quint8 b = quint8(bytes[i]);
+        if (i == 8)
+            return v << 8 | b;
+        v = v << 7 | (b & 0x7f);
+        if ((b & 0x80) == 0)
+            return v;
+    }
+    return std::nullopt;
+}
+
+// The number of rows FTS5 counts in the index: the first varint of its
+// "averages" record, row 1 of its data table.
+std::optional<quint64> rowsInIndex(Connection& conn) {
+    const QVariant block =
+        conn.scalar(QStringLiteral("SELECT block FROM %1 WHERE id = 1").arg(q(kShadowTables[0])));
+    return readVarint(block.toByteArray());
+}
+
+} // namespace
+
+std::optional<QString> textIndexProblem(Connection& conn) {
+    const std::optional<TextIndex> index = trustedTextIndex(conn);
+    if (!index)
+        return std::nullopt;
+    try {
+        const std::optional<quint64> indexed = rowsInIndex(conn);
+        const qint64 rows =
+            conn.scalar(QStringLiteral("SELECT count(*) FROM ") + q(index->table)).toLongLong();
+        if (!indexed || *indexed != quint64(rows))
+            return QStringLiteral("the keyword index counts %1 rows, the table holds %2")
+                .arg(indexed ? QString::number(*indexed) : QStringLiteral("no"))
+                .arg(rows);
+    } catch (const Error& e) {
+        return QStringLiteral("the keyword index cannot be read: ") + e.message();
+    }
+    return std::nullopt;
+}
+
+void distrustTextIndex(Connection& conn) {
+    Catalog(conn).removeProperty(kMarkerProperty);
+}
+
+namespace {
+
 // A plain word, perhaps between stars: "*WORD*", "WORD*", "WORD". A
 // wildcard or a set inside is left to the scan.
 bool plainWord(const QString& pattern) {

@@ -45,6 +45,20 @@ void dropTextIndex(Connection& conn);
 // part missing or changed, or no marker).
 std::optional<TextIndex> trustedTextIndex(Connection& conn);
 
+// Whether a trusted index holds as a whole: the count of rows FTS5 keeps for
+// it against the table's, which a person added or removed while a trigger
+// was gone (another tool) makes differ. It costs a count, so every start can
+// afford it on its copy; FTS5's own integrity check reads every row and is
+// left to the searches, which fall back to a scan and distrust an index that
+// cannot be read. nullopt when it holds, or when no index is trusted (there
+// is nothing to hold then); otherwise what is wrong.
+std::optional<QString> textIndexProblem(Connection& conn);
+
+// Makes the file's index untrusted, so queries no longer use it and the next
+// start builds it again: for an index a search found damaged. Raises Error
+// when the file cannot be written.
+void distrustTextIndex(Connection& conn);
+
 // True for the names of the index's parts (the FTS5 table, the tables FTS5
 // keeps for it, the view, the triggers, letter case ignored): a repair leaves
 // them out and the index is built again from the rows it kept.
