@@ -107,7 +107,7 @@ private slots:
                           "TEL;VALUE=uri;TYPE=\"voice,home\";PREF=1:tel:+1-555-2\r\n"
                           "EMAIL;TYPE=work:ann@work.example\r\nEMAIL;TYPE=home:ann@home.example\r\n"
                           "BDAY:19800101\r\nEND:VCARD\r\n")
-            << QStringList{"FIRST_NAME=Ann LAST_NAME=Lee HOME_PHONE=tel:+1-555-2 E_MAIL=ann@work.example "
+            << QStringList{"FIRST_NAME=Ann LAST_NAME=Lee HOME_PHONE=+1-555-2 E_MAIL=ann@work.example "
                            "NOTES=E-mail (home): ann@home.example\r\nBirthday: 19800101"}
             << 0;
         QTest::newRow("an untyped TEL is the work phone; the first work ADR is the address")
@@ -136,11 +136,11 @@ private slots:
             << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Pic;;;;\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\n"
                           " SkZJRgABAQ\r\nEND:VCARD\r\n")
             << QStringList{"LAST_NAME=Pic"} << 0;
-        QTest::newRow("a card without a name and one with broken quoted-printable meet the question")
+        QTest::newRow("a card without a name is stored; one with broken quoted-printable meets the question")
             << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:1\r\nEND:VCARD\r\n"
                           "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:Bad=ZZ\r\nEND:VCARD\r\n"
                           "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Good;;;;\r\nEND:VCARD\r\n")
-            << QStringList{"LAST_NAME=Good"} << 2;
+            << QStringList{"PHONE=1 +1 empty", "LAST_NAME=Good"} << 1;
     }
     void readsCardsOfOtherProducers() {
         QFETCH(QByteArray, cards);
