@@ -81,6 +81,58 @@ private slots:
         QCOMPARE(r.goneOn, questions.size());
     }
 
+    // The question keeps its text; why it was asked goes to the log with
+    // the person's place in the file, and the end says where that is.
+    void theReasonsAreLoggedAndTheEndSaysWhere() {
+        test::PeopleFixture f;
+        ScriptedPrompter prompter;
+        const ImportOutcome r = run(f, "in.csv",
+                                    kHeader + exported("Ann", "Smith") + exported("Bob", "Jones", "NYC") +
+                                        exported("Cy", QString(26, 'x')) + exported("Di", "Brown"));
+        QCOMPARE(r.stored, 3);
+        QCOMPARE(r.goneOn, 2);
+        QCOMPARE(r.logPath, f.folder() + "/tolva-import.log");
+        QFile log(r.logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[0].startsWith("Import of "));
+        QCOMPARE(lines[1],
+                 QStringLiteral("person 2 of the file (after Ann Smith): STATE is 3 characters long, 2 at "
+                                "most: \"NYC\" was left out."));
+        QVERIFY2(lines[2].startsWith("person 3 of the file (after Bob Jones): ") &&
+                     lines[2].contains("LAST_NAME"),
+                 qPrintable(lines[2]));
+        QCOMPARE(closingMessage(r), "3 people were stored.\r2 error questions were answered No.\r"
+                                    "Why each question was asked is written in " +
+                                        r.logPath);
+    }
+
+    void theClosingMessage_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("goneOn");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one person, no question") << 1 << 0 << ""
+                                                 << "1 person was stored.";
+        QTest::newRow("nobody") << 0 << 0 << ""
+                                << "0 people were stored.";
+        QTest::newRow("one question") << 5 << 1 << "/d/tolva-import.log"
+                                      << "5 people were stored.\r1 error question was answered No.\r"
+                                         "Why each question was asked is written in /d/tolva-import.log";
+    }
+    void theClosingMessage() {
+        QFETCH(int, stored);
+        QFETCH(int, goneOn);
+        QFETCH(QString, log);
+        QFETCH(QString, message);
+        ImportOutcome r;
+        r.stored = stored;
+        r.goneOn = goneOn;
+        r.logPath = log;
+        QCOMPARE(closingMessage(r), message);
+    }
+
     // Tolva's own export lists people without a last name first.
     void theExportOfNamelessPeopleComesBackWhole() {
         test::PeopleFixture from;
