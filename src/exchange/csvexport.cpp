@@ -1,6 +1,7 @@
 #include "exchange/csvexport.h"
 
 #include "base/error.h"
+#include "base/ownfiles.h"
 #include "base/prompter.h"
 #include "exchange/csvwriter.h"
 #include "exchange/filenames.h"
@@ -87,13 +88,14 @@ ExportResult exportToFile(const QString& databasePath, const QString& pattern, c
 }
 
 void PrintToFile(const QString& pattern, const QString& dataFolder) {
-    const std::optional<QString> path =
-        askFileName(QStringLiteral("Enter filename for export file"),
-                    QStringLiteral("Enter a valid filename for export file"),
-                    [&](const QString& typed) -> std::optional<QString> {
-                        const QString p = inFolder(typed, dataFolder);
-                        return CanCreateFile(p) ? std::optional(p) : std::nullopt;
-                    });
+    const std::optional<QString> path = askFileName(
+        QStringLiteral("Enter filename for export file"),
+        QStringLiteral("Enter a valid filename for export file"),
+        [&](const QString& typed) -> std::optional<QString> {
+            const QString p = inFolder(typed, dataFolder);
+            // The program's own files are no name for an export, whatever the disk allows.
+            return !isProgramFile(p, dataFolder) && CanCreateFile(p) ? std::optional(p) : std::nullopt;
+        });
     if (!path)
         return;
     WaitCursor wait;

@@ -47,7 +47,9 @@ ExportResult exportToFile(const QString& databasePath, const QString& pattern, c
 
 // The menu command "&Export Data" after the group was brought up to date:
 // asks for the file name ("Enter filename for export file"; a relative name
-// is taken in dataFolder), then writes the people of pattern (CurrentGroup)
+// is taken in dataFolder; one of the program's own files there, see
+// isProgramFile, is a bad file name like one that cannot be made), then
+// writes the people of pattern (CurrentGroup)
 // under the wait cursor. A failure is told in a message box.
 void PrintToFile(const QString& pattern, const QString& dataFolder);
 

@@ -1,9 +1,11 @@
 #include "exchange/csvimport.h"
 
 #include "exchange/csvexport.h"
+#include "exchange/foreigncsv.h"
 #include "exchange/valuereader.h"
 
 #include <QFile>
+#include <deque>
 #include <limits>
 #include <span>
 
@@ -37,28 +39,83 @@ public:
         m_reader.emplace(m_file, charset);
     }
 
-    bool atEnd() { return !m_reader || m_reader->atEnd(); }
+    bool atEnd() { return m_ahead.empty() && (!m_reader || m_reader->atEnd()); }
 
     // Fills the slots of fields in turn; a read that fails part-way leaves
     // the slots it did not reach as they were.
     void read(std::span<const Field> fields, PersonSlots& person) {
         for (const Field f : fields) {
-            std::optional<QString> v = m_reader ? m_reader->next() : std::nullopt;
+            std::optional<QString> v = nextValue();
             if (!v)
                 throw Error(Error::Code::Io, QStringLiteral("The file ends in the middle of a person."));
             person[size_t(f)] = std::move(*v);
         }
     }
 
+    // The values of the next line (a quoted value may hold line breaks);
+    // empty at the end of the file.
+    QStringList readLine() {
+        QStringList line;
+        while (!m_ahead.empty()) {
+            line << m_ahead.front();
+            m_ahead.pop_front();
+        }
+        while (m_reader && (line.isEmpty() || !m_lineEnded)) {
+            std::optional<QString> v = m_reader->next();
+            if (!v)
+                break;
+            line << *v;
+            m_lineEnded = m_reader->endedLine();
+        }
+        return line;
+    }
+    // Gives values back, to be read again as the stream's next ones.
+    void unread(const QStringList& values) {
+        for (auto it = values.rbegin(); it != values.rend(); ++it)
+            m_ahead.push_front(*it);
+    }
+
     Charset charset = Charset::Utf8;
 
 private:
+    std::optional<QString> nextValue() {
+        if (!m_ahead.empty()) {
+            QString v = std::move(m_ahead.front());
+            m_ahead.pop_front();
+            return v;
+        }
+        return m_reader ? m_reader->next() : std::nullopt;
+    }
+
     QFile m_file;
     std::optional<CsvValueReader> m_reader;
+    std::deque<QString> m_ahead;
+    bool m_lineEnded = true;
 };
 
 QString nameOf(const PersonSlots& person) {
     return person[people::FIRST_NAME] + QLatin1Char(' ') + person[people::LAST_NAME];
+}
+
+// A file another contact program exported: one person a line, read by the
+// header's column names.
+bool importForeign(CsvSource& source, const ForeignLayout& layout, ImportSession& session) {
+    for (;;) {
+        QStringList row;
+        if (!session.attempt([&] { row = source.readLine(); }))
+            return false;
+        if (row.isEmpty())
+            return true;
+        std::optional<PersonSlots> person;
+        if (!session.attempt([&] { person = layout.person(row); }))
+            return false;
+        if (!person)
+            continue; // a line of empty values
+        if (!session.attempt(
+                [&] { session.store(*person, ImportSession::Fill::FilledAndName, nameOf(*person)); }) ||
+            session.abandoned())
+            return false;
+    }
 }
 
 } // namespace
@@ -72,10 +129,26 @@ CsvImportResult importCsv(const QString& path, ImportSession& session) {
     CsvSource source(path);
     PersonSlots person;
     qint32 packReferrerId = 0;
+    qint64 packId = -1;
 
     if (!session.attempt([&] { source.open(); }))
         return abandon();
     result.charset = source.charset;
+    {
+        QStringList header;
+        if (!session.attempt([&] { header = source.readLine(); }))
+            return abandon();
+        if (const std::optional<ForeignLayout> foreign = ForeignLayout::recognise(header)) {
+            qCInfo(lcImport).noquote() << path << "is read as a file of" << foreign->program();
+            result.layout = CsvLayout::Foreign;
+            if (!importForeign(source, *foreign, session))
+                return abandon();
+            if (!session.attempt([&] { session.finish(); }))
+                return abandon();
+            return result;
+        }
+        source.unread(header); // Tolva's own layouts are a stream of values
+    }
     if (!session.attempt([&] { source.read(kFirstThirteen, person); }))
         return abandon();
     if (person[people::PREFIX].left(5).toUpper() == QLatin1String("FIRST"))
@@ -98,12 +171,22 @@ CsvImportResult importCsv(const QString& path, ImportSession& session) {
                     person[people::PREFIX] = person[people::SUFFIX] = QString();
             }))
             return abandon();
-        if (!first)
+        if (!first) {
+            if (packId >= 0) // a failed commit may have stored the pack's person again
+                packReferrerId = qint32(std::max<qint64>(session.idNow(packId), 0));
             person[people::REFERRED] = QString::number(packReferrerId);
+        }
         qint64 id = -1;
+        // The first person stores only the values with text, and its last
+        // name always: a person of Tolva's own export may have none, and the
+        // table's key needs one (the empty text).
         if (!session.attempt([&] {
-                id = session.store(person, first ? ImportSession::Fill::Filled : ImportSession::Fill::Every);
-            }))
+                // The first person's name is shown once its data-pack ID is taken.
+                id = session.store(person,
+                                   first ? ImportSession::Fill::FilledAndName : ImportSession::Fill::Every,
+                                   first ? std::nullopt : std::optional(nameOf(person)));
+            }) ||
+            session.abandoned())
             return abandon();
         if (id < 0)
             continue; // refused, and the user went on
@@ -112,9 +195,11 @@ CsvImportResult importCsv(const QString& path, ImportSession& session) {
                     throw Error(Error::Code::TypeMismatch,
                                 QStringLiteral("The data pack's ID %1 is too large to refer to.").arg(id));
                 packReferrerId = qint32(id);
+                packId = id;
             }))
             return abandon();
-        session.setProgressText(nameOf(person));
+        if (first)
+            session.setProgressText(nameOf(person));
     }
     if (!session.attempt([&] { session.finish(); }))
         return abandon();

@@ -6,15 +6,20 @@
 #include "store/personfields.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QList>
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tolva::exchange {
 
-// Import failures the user is not told the details of.
+// Import failures the user is not told the details of: which field, which
+// value and what the engine said, with the person's place in the file.
 Q_DECLARE_LOGGING_CATEGORY(lcImport)
 
 // One person's values on the way in: sixteen text slots numbered like the
@@ -89,9 +94,23 @@ public:
         FilledAndName, // the same, and the last name always (as the empty text when empty)
         Every,         // all, an empty one as the empty text (REFERRED: without a value)
     };
-    // Adds one person and returns the ID the database gave it. A refused
-    // row is not stored and raises.
-    qint64 store(const PersonSlots& person, Fill fill);
+    // Adds one person and returns the ID the database gave it; once it is
+    // stored, progressText (its name) becomes the progress text (nullopt:
+    // the caller sets it with setProgressText when a step of its own is
+    // done). A value
+    // that does not fit its field (too long, or not a number for REFERRED)
+    // is left out and the person stored without it; each such value then
+    // gets the error question, naming the person stored before. A refused
+    // row is not stored and raises. -1 when the user abandoned the import
+    // at one of those questions, or at the question after a failed commit
+    // (see commit()); abandoned() then says so.
+    qint64 store(const PersonSlots& person, Fill fill, const std::optional<QString>& progressText);
+
+    // The ID a person stored under id has now: a batch stored again after a
+    // failed commit may give its people other numbers; -1 for a person that
+    // could not be stored again.
+    qint64 idNow(qint64 id) const { return m_movedIds.value(id, id); }
+    bool abandoned() const { return m_abandoned; }
 
     // Runs edit (a change to rows already stored, through database())
     // inside the open batch, which counts it towards the commit.
@@ -111,14 +130,36 @@ public:
     void finish();
 
     int stored() const { return m_stored; }
+    // How many error questions the user answered No (go on).
+    int goneOn() const { return m_goneOn; }
+    // Why each question was asked, as logged to tolva.exchange.
+    const QStringList& reasons() const { return m_reasons; }
     db::Database& database() { return m_db; }
 
 private:
-    bool goOnAfter(const Error& e);
+    // One person of the open batch, kept so the batch can be stored again
+    // when its commit fails.
+    struct Pending {
+        PersonSlots person;
+        Fill fill;
+        qint64 id;
+        QString progressText;
+    };
+
+    // place: the person's place in the file, for the log (by default the
+    // person being read after the last one stored).
+    bool goOnAfter(const Error& e, int place = -1);
     void beginBatchIfNone();
     void commitWhenDue();
+    // Adds the row; the values that do not fit are left out and returned.
+    qint64 addRow(const PersonSlots& person, Fill fill, QList<Error>* leftOut);
 
+    // Commits the open batch. When the commit fails the engine has rolled
+    // the batch back: its people are stored again, all in one transaction or
+    // else one by one, the progress text goes back to the last person that is
+    // in the file, and the commit's error is raised.
     void commit();
+    void storeBatchAgain(std::vector<Pending> batch);
     void showProgressNow();
     void setKeywordIndexAsideWhenLarge();
     void restoreKeywordIndex();
@@ -132,6 +173,14 @@ private:
     int m_inBatch = 0;        // people stored in the open batch
     int m_changesInBatch = 0; // people and referrals
     int m_stored = 0;
+    int m_goneOn = 0;
+    int m_read = 0; // people handed to store(): the place in the file of the last one
+    bool m_abandoned = false;
+    bool m_textToCome = false;      // the last person stored gets its progress text from setProgressText
+    std::vector<Pending> m_pending; // the open batch's people
+    QString m_committedText = QStringLiteral("Import file header"); // the last person committed
+    QHash<qint64, qint64> m_movedIds;
+    QStringList m_reasons;
     QString m_progressText = QStringLiteral("Import file header");
     bool m_progressShown = true;
     // The keyword index's triggers cost each added person far more than the

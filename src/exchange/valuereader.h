@@ -34,6 +34,9 @@ public:
     // The next value; nullopt at the end. Raises Error(Io) when the device
     // fails.
     std::optional<QString> next();
+    // After next() gave a value: true when a line end or the end of the
+    // file ended it, so it was the last value of its line.
+    bool endedLine() const { return !m_afterComma; }
 
 private:
     bool fill();

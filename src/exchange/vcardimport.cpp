@@ -1,6 +1,7 @@
 #include "exchange/vcardimport.h"
 
 #include "base/prompter.h"
+#include "exchange/fieldfit.h"
 
 #include <QFile>
 #include <QHash>
@@ -47,8 +48,7 @@ public:
     void put(Field f, const QString& value, const QString& label) {
         if (value.isEmpty())
             return;
-        const int width = people::personField(f).width;
-        if (m_person.fields[f].isEmpty() && (width == 0 || value.size() <= width))
+        if (m_person.fields[f].isEmpty() && fitsField(f, value))
             m_person.fields[f] = value;
         else
             note(label, value);
@@ -77,6 +77,19 @@ Phone kindOf(const VCardProperty& p) {
     return home ? Phone::HomeVoice : Phone::WorkVoice;
 }
 
+// A telephone value as a number: the scheme of a tel: URI (vCard 4.0) goes,
+// an extension is written " x102" after the number, other URI parameters go.
+QString phoneValue(const QString& v) {
+    if (!v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        return v;
+    const QStringList parts = v.mid(4).split(QLatin1Char(';'));
+    QString number = parts.value(0);
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        if (parts[i].startsWith(QLatin1String("ext="), Qt::CaseInsensitive))
+            number += QStringLiteral(" x") + parts[i].mid(4);
+    return number;
+}
+
 QString uidValue(const QString& v) {
     QString u = unescapeVCardText(v).trimmed();
     if (u.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive))
@@ -91,11 +104,14 @@ bool setReferrals(ImportSession& session, const QHash<QString, qint64>& idOfUid,
                   const QList<std::pair<qint64, QString>>& referred) {
     QHash<qint64, qint64> referrerOf;
     qint64 firstId = std::numeric_limits<qint64>::max();
-    for (const auto& [id, uid] : referred) {
+    for (const auto& [storedAs, uid] : referred) {
         const auto it = idOfUid.constFind(uid);
-        if (it == idOfUid.constEnd() || it.value() == id)
+        // A batch stored again after a failed commit may have moved people.
+        const qint64 id = session.idNow(storedAs);
+        const qint64 referrer = it == idOfUid.constEnd() ? -1 : session.idNow(it.value());
+        if (referrer < 0 || id < 0 || referrer == id)
             continue; // a UID outside the file leaves REFERRED without a value
-        referrerOf.insert(id, it.value());
+        referrerOf.insert(id, referrer);
         firstId = std::min(firstId, id);
     }
     if (referrerOf.isEmpty())
@@ -131,26 +147,56 @@ CardPerson personOfCard(const VCard& card) {
     Filler fill(person);
     bool named = false;
     if (const VCardProperty* n = card.first("N")) {
-        const QStringList parts = splitVCardValue(n->value);
+        const QStringList parts = splitVCardValue(n->value, n->breaks);
         fill.put(people::LAST_NAME, parts.value(0), QStringLiteral("Last name"));
         fill.put(people::FIRST_NAME, parts.value(1), QStringLiteral("First name"));
         fill.note(QStringLiteral("Middle name"), parts.value(2));
         fill.put(people::PREFIX, parts.value(3), QStringLiteral("Prefix"));
         fill.put(people::SUFFIX, parts.value(4), QStringLiteral("Suffix"));
-        named = !QString(parts.join(QString())).trimmed().isEmpty();
+        named = !QString(parts.join(QString())).isEmpty();
+    }
+    // FN is a display name, made from the other values by a writer that has
+    // no name to show: the company, an e-mail address or the card's UID say
+    // nothing about the names.
+    QStringList notNames;
+    for (const VCardProperty& p : card.properties) {
+        if (p.name == QLatin1String("ORG"))
+            notNames << splitVCardValue(p.value).value(0);
+        else if (p.name == QLatin1String("EMAIL") || p.name == QLatin1String("UID"))
+            notNames << unescapeVCardText(p.value);
     }
     if (!named) {
         if (const VCardProperty* fn = card.first("FN")) {
-            const QString full = unescapeVCardText(fn->value).trimmed();
-            const qsizetype blank = full.lastIndexOf(QLatin1Char(' '));
-            fill.put(people::FIRST_NAME, blank < 0 ? QString() : full.left(blank).trimmed(),
-                     QStringLiteral("First name"));
-            fill.put(people::LAST_NAME, blank < 0 ? full : full.mid(blank + 1), QStringLiteral("Last name"));
-            named = !full.isEmpty();
+            const QString full = unescapeVCardText(fn->value, fn->breaks);
+            const QString shown = full.trimmed();
+            if (!shown.isEmpty() && !notNames.contains(shown)) {
+                // "Doe, John" is the last name first.
+                const qsizetype comma = shown.indexOf(QLatin1Char(','));
+                const qsizetype blank = shown.lastIndexOf(QLatin1Char(' '));
+                QString first, last;
+                if (comma > 0) {
+                    last = shown.left(comma).trimmed();
+                    first = shown.mid(comma + 1).trimmed();
+                } else {
+                    first = blank < 0 ? QString() : shown.left(blank).trimmed();
+                    last = blank < 0 ? shown : shown.mid(blank + 1);
+                }
+                fill.put(people::FIRST_NAME, first, QStringLiteral("First name"));
+                fill.put(people::LAST_NAME, last, QStringLiteral("Last name"));
+                named = true;
+            }
         }
     }
-    if (!named)
-        throw Error(Error::Code::NullKey, QStringLiteral("A card has no name."));
+    if (!named) {
+        // A card without a name is stored when it holds anything else.
+        bool anything = false;
+        for (const VCardProperty& p : card.properties)
+            anything = anything || (!p.value.isEmpty() && p.name != QLatin1String("VERSION") &&
+                                    p.name != QLatin1String("N") && p.name != QLatin1String("FN") &&
+                                    p.name != QLatin1String("PRODID") && p.name != QLatin1String("REV"));
+        if (!anything)
+            throw Error(Error::Code::NullKey, QStringLiteral("A card has no name and no other value."));
+    }
 
     const VCardProperty* address = nullptr;
     for (const VCardProperty& p : card.properties)
@@ -173,7 +219,7 @@ CardPerson personOfCard(const VCard& card) {
             if (person.referrerUid.isEmpty())
                 person.referrerUid = uidValue(p.value);
         } else if (name == QLatin1String("ORG")) {
-            const QStringList units = splitVCardValue(p.value);
+            const QStringList units = splitVCardValue(p.value, p.breaks);
             if (!orgSeen)
                 fill.put(people::COMPANY, units.value(0), labelOf(p));
             else
@@ -182,9 +228,10 @@ CardPerson personOfCard(const VCard& card) {
                 fill.note(QStringLiteral("Department"), units[i]);
             orgSeen = true;
         } else if (name == QLatin1String("TITLE")) {
-            fill.put(people::TITLE, unescapeVCardText(p.value), labelOf(p));
+            fill.put(people::TITLE, unescapeVCardText(p.value, p.breaks), labelOf(p));
         } else if (name == QLatin1String("ADR")) {
-            const QStringList a = splitVCardValue(p.value); // box;extended;street;city;region;code;country
+            const QStringList a =
+                splitVCardValue(p.value, p.breaks); // box;extended;street;city;region;code;country
             if (&p == address) {
                 fill.note(QStringLiteral("PO box"), a.value(0));
                 fill.note(QStringLiteral("Extended address"), a.value(1));
@@ -201,7 +248,7 @@ CardPerson personOfCard(const VCard& card) {
                 fill.note(labelOf(p), shown.join(QStringLiteral(", ")));
             }
         } else if (name == QLatin1String("TEL")) {
-            const QString v = unescapeVCardText(p.value).trimmed();
+            const QString v = phoneValue(unescapeVCardText(p.value, p.breaks));
             const Phone kind = kindOf(p);
             const Field f = kind == Phone::WorkVoice ? people::PHONE
                             : kind == Phone::WorkFax ? people::FAX_PHONE
@@ -211,15 +258,15 @@ CardPerson personOfCard(const VCard& card) {
             else
                 fill.put(f, v, labelOf(p));
         } else if (name == QLatin1String("EMAIL")) {
-            fill.put(people::E_MAIL, unescapeVCardText(p.value).trimmed(), labelOf(p));
+            fill.put(people::E_MAIL, unescapeVCardText(p.value, p.breaks), labelOf(p));
         } else if (name == QLatin1String("NOTE")) {
-            const QString note = unescapeVCardText(p.value);
+            const QString note = unescapeVCardText(p.value, p.breaks);
             if (person.fields[people::NOTES].isEmpty())
                 person.fields[people::NOTES] = note;
             else
                 person.notes << note;
         } else {
-            fill.note(labelOf(p), unescapeVCardText(p.value));
+            fill.note(labelOf(p), unescapeVCardText(p.value, p.breaks));
         }
     }
     return person;
@@ -272,7 +319,11 @@ VCardImportResult importVCards(const QString& path, ImportSession& session) {
             fields[people::NOTES] = notes.join(QStringLiteral("\r\n"));
         }
         qint64 id = -1;
-        if (!session.attempt([&] { id = session.store(fields, ImportSession::Fill::FilledAndName); }))
+        if (!session.attempt([&] {
+                id = session.store(fields, ImportSession::Fill::FilledAndName,
+                                   fields[people::FIRST_NAME] + QLatin1Char(' ') + fields[people::LAST_NAME]);
+            }) ||
+            session.abandoned())
             return abandon();
         if (id < 0)
             continue;
@@ -282,7 +333,6 @@ VCardImportResult importVCards(const QString& path, ImportSession& session) {
             idOfUid.insert(person->uid, id);
         if (!person->referrerUid.isEmpty())
             referred.append({id, person->referrerUid});
-        session.setProgressText(fields[people::FIRST_NAME] + QLatin1Char(' ') + fields[people::LAST_NAME]);
     }
     if (!session.attempt([&] { session.finish(); }))
         return abandon();

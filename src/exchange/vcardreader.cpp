@@ -111,6 +111,8 @@ VCardProperty parseProperty(const QByteArray& line) {
             charset = value;
         else if (key == QLatin1String("VALUE"))
             valueKind = value.toUpper();
+        else if (key == QLatin1String("X-TOLVA-BREAKS"))
+            p.breaks = value.toUpper();
     }
     if (p.types.contains(QLatin1String("QUOTED-PRINTABLE")))
         encoding = QStringLiteral("QUOTED-PRINTABLE");
@@ -182,17 +184,24 @@ std::optional<QByteArray> VCardReader::nextLogicalLine() {
 
 std::optional<VCard> VCardReader::next() {
     std::optional<QByteArray> line;
-    // Up to the next BEGIN:VCARD; anything before it is not part of a card.
-    while ((line = nextLogicalLine()))
-        if (isMarker(*line, "BEGIN:VCARD"))
-            break;
-    if (!line)
-        return std::nullopt;
+    if (!std::exchange(m_beginRead, false)) {
+        // Up to the next BEGIN:VCARD; anything before it is not part of a card.
+        while ((line = nextLogicalLine()))
+            if (isMarker(*line, "BEGIN:VCARD"))
+                break;
+        if (!line)
+            return std::nullopt;
+    }
     VCard card;
     std::optional<Error> broken;
     while ((line = nextLogicalLine())) {
         if (isMarker(*line, "END:VCARD"))
             break;
+        if (isMarker(*line, "BEGIN:VCARD")) {
+            // The card before lost its END: it ends here, and the next begins.
+            m_beginRead = true;
+            break;
+        }
         try {
             card.properties << parseProperty(*line);
         } catch (const Error& e) {
@@ -204,7 +213,11 @@ std::optional<VCard> VCardReader::next() {
     return card;
 }
 
-QString unescapeVCardText(QStringView value) {
+namespace {
+
+// Undoes the escapes of value, taking the line breaks from breaks from
+// place *nextBreak on.
+QString unescapeFrom(QStringView value, QStringView breaks, qsizetype* nextBreak) {
     QString out;
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -213,26 +226,39 @@ QString unescapeVCardText(QStringView value) {
             continue;
         }
         const QChar c = value[++i];
-        if (c == QLatin1Char('n') || c == QLatin1Char('N'))
-            out += QLatin1String("\r\n");
-        else
+        if (c == QLatin1Char('n') || c == QLatin1Char('N')) {
+            const QChar kind = *nextBreak < breaks.size() ? breaks[*nextBreak] : QLatin1Char('B');
+            ++*nextBreak;
+            out += kind == QLatin1Char('C')   ? QStringLiteral("\r")
+                   : kind == QLatin1Char('L') ? QStringLiteral("\n")
+                                              : QStringLiteral("\r\n");
+        } else {
             out += c;
+        }
     }
     return out;
 }
 
-QStringList splitVCardValue(QStringView value) {
+} // namespace
+
+QString unescapeVCardText(QStringView value, QStringView breaks) {
+    qsizetype nextBreak = 0;
+    return unescapeFrom(value, breaks, &nextBreak);
+}
+
+QStringList splitVCardValue(QStringView value, QStringView breaks) {
     QStringList parts;
     qsizetype from = 0;
+    qsizetype nextBreak = 0;
     for (qsizetype i = 0; i < value.size(); ++i) {
         if (value[i] == QLatin1Char('\\')) {
             ++i;
         } else if (value[i] == QLatin1Char(';')) {
-            parts << unescapeVCardText(value.mid(from, i - from));
+            parts << unescapeFrom(value.mid(from, i - from), breaks, &nextBreak);
             from = i + 1;
         }
     }
-    parts << unescapeVCardText(value.mid(from));
+    parts << unescapeFrom(value.mid(from), breaks, &nextBreak);
     return parts;
 }
 

@@ -17,6 +17,9 @@ struct VCardProperty {
     QStringList types;   // upper-cased: TYPE=a,b, TYPE=a;TYPE=b and 2.1's bare WORK;VOICE alike
     QString value;       // quoted-printable and the CHARSET undone; vCard escapes still in
     bool binary = false; // an inline picture, sound or key (BASE64, b, a data: URI)
+    // X-TOLVA-BREAKS: which line break each \n of the value stands for, in
+    // turn ('B' CR LF, 'C' a lone CR, 'L' a lone LF); empty: CR LF each.
+    QString breaks;
     bool hasType(const char* type) const { return types.contains(QLatin1String(type)); }
 };
 
@@ -27,7 +30,8 @@ struct VCard {
 
 // Reads the cards of a file one after the other: lines folded with a blank
 // or a tab are joined, a quoted-printable value's soft line breaks too, and
-// a card whose END:VCARD is missing ends with the file. Text is UTF-8
+// a card whose END:VCARD is missing ends at the next BEGIN:VCARD, or with
+// the file. Text is UTF-8
 // unless a CHARSET says otherwise; bytes that are not UTF-8 are read as
 // Windows-1252.
 class VCardReader {
@@ -46,13 +50,15 @@ private:
     QByteArray m_all;
     QList<QByteArrayView> m_lines; // into m_all
     qsizetype m_at = 0;
+    bool m_beginRead = false; // a card's BEGIN:VCARD ended the card before it
 };
 
-// Undoes the escapes of a text value: \n and \N are a line break (CR LF),
-// \, \; \\ the character itself.
-QString unescapeVCardText(QStringView value);
+// Undoes the escapes of a text value: \n and \N are a line break (CR LF,
+// or the one breaks names for it, see VCardProperty::breaks); a backslash
+// before a comma, a semicolon or a backslash stands for that character.
+QString unescapeVCardText(QStringView value, QStringView breaks = {});
 // Splits a structured value (N, ADR, ORG) at its unescaped semicolons and
 // unescapes every part.
-QStringList splitVCardValue(QStringView value);
+QStringList splitVCardValue(QStringView value, QStringView breaks = {});
 
 } // namespace tolva::exchange

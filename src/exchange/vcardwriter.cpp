@@ -41,10 +41,22 @@ public:
     void property(const QString& nameAndParams, const QString& value) {
         m_bytes += foldVCardLine((nameAndParams + QLatin1Char(':') + value).toUtf8());
     }
-    // A property whose value is one escaped text, left out when empty.
+    // A property of escaped parts joined by semicolons (one part: a text
+    // value), left out when every part is empty and skipEmpty is set.
+    void textProperty(const QString& nameAndParams, const QStringList& parts, bool skipEmpty = true) {
+        if (skipEmpty && parts.join(QString()).isEmpty())
+            return;
+        QString breaks;
+        QStringList escaped;
+        for (const QString& part : parts)
+            escaped << escapeVCardText(part, &breaks);
+        // Only a value with a lone CR or LF says which break each \n is.
+        const bool plain = !breaks.contains(QLatin1Char('C')) && !breaks.contains(QLatin1Char('L'));
+        property(plain ? nameAndParams : nameAndParams + QStringLiteral(";X-TOLVA-BREAKS=") + breaks,
+                 escaped.join(QLatin1Char(';')));
+    }
     void textProperty(const QString& nameAndParams, const QString& value) {
-        if (!value.isEmpty())
-            property(nameAndParams, escapeVCardText(value));
+        textProperty(nameAndParams, QStringList{value});
     }
     void flushIfLarge() {
         if (m_bytes.size() >= (1 << 16))
@@ -67,7 +79,7 @@ bool isVCardName(const QString& path) {
     return path.endsWith(QLatin1String(".vcf"), Qt::CaseInsensitive);
 }
 
-QString escapeVCardText(const QString& value) {
+QString escapeVCardText(const QString& value, QString* breaks) {
     QString out;
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
@@ -76,8 +88,13 @@ QString escapeVCardText(const QString& value) {
             out += QLatin1Char('\\');
             out += c;
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < value.size() && value[i + 1] == QLatin1Char('\n'))
+            QChar kind = c == QLatin1Char('\r') ? QLatin1Char('C') : QLatin1Char('L');
+            if (c == QLatin1Char('\r') && i + 1 < value.size() && value[i + 1] == QLatin1Char('\n')) {
                 ++i;
+                kind = QLatin1Char('B');
+            }
+            if (breaks)
+                *breaks += kind;
             out += QLatin1String("\\n");
         } else {
             out += c;
@@ -114,11 +131,10 @@ ExportResult writeVCards(db::Database& db, const QString& pattern, QIODevice& ou
         using namespace people;
         card.property(QStringLiteral("BEGIN"), QStringLiteral("VCARD"));
         card.property(QStringLiteral("VERSION"), QStringLiteral("3.0"));
-        card.property(QStringLiteral("N"),
-                      QStringList{escapeVCardText(text(*rs, LAST_NAME)),
-                                  escapeVCardText(text(*rs, FIRST_NAME)), QString(),
-                                  escapeVCardText(text(*rs, PREFIX)), escapeVCardText(text(*rs, SUFFIX))}
-                          .join(QLatin1Char(';')));
+        card.textProperty(QStringLiteral("N"),
+                          QStringList{text(*rs, LAST_NAME), text(*rs, FIRST_NAME), QString(),
+                                      text(*rs, PREFIX), text(*rs, SUFFIX)},
+                          false);
         // As the envelope joins them: no blanks between the two names but one.
         QString first = text(*rs, FIRST_NAME);
         while (first.endsWith(QLatin1Char(' ')))
@@ -126,18 +142,20 @@ ExportResult writeVCards(db::Database& db, const QString& pattern, QIODevice& ou
         QString last = text(*rs, LAST_NAME);
         while (last.startsWith(QLatin1Char(' ')))
             last.remove(0, 1);
-        card.property(QStringLiteral("FN"),
-                      escapeVCardText(first.isEmpty() ? last : first + QLatin1Char(' ') + last));
+        QString shown = first.isEmpty() ? last : first + QLatin1Char(' ') + last;
+        // A peer refuses a card whose FN is empty; the reader knows these
+        // stand-ins for what they are.
+        for (const QString& standIn :
+             {text(*rs, COMPANY), text(*rs, E_MAIL), uidOf(rs->value(ID).toLongLong())})
+            if (shown.trimmed().isEmpty())
+                shown = standIn;
+        card.textProperty(QStringLiteral("FN"), shown);
         card.textProperty(QStringLiteral("ORG"), text(*rs, COMPANY));
         card.textProperty(QStringLiteral("TITLE"), text(*rs, TITLE));
         const QStringList address{text(*rs, ADDR), text(*rs, CITY), text(*rs, STATE), text(*rs, ZIP)};
-        if (!address.join(QString()).isEmpty()) {
-            QStringList parts{QString(), QString()};
-            for (const QString& a : address)
-                parts << escapeVCardText(a);
-            parts << QString(); // no country
-            card.property(QStringLiteral("ADR;TYPE=WORK"), parts.join(QLatin1Char(';')));
-        }
+        // Box and extended address first, no country last.
+        card.textProperty(QStringLiteral("ADR;TYPE=WORK"),
+                          QStringList{QString(), QString()} + address + QStringList{QString()});
         card.textProperty(QStringLiteral("TEL;TYPE=WORK,VOICE"), text(*rs, PHONE));
         card.textProperty(QStringLiteral("TEL;TYPE=WORK,FAX"), text(*rs, FAX_PHONE));
         card.textProperty(QStringLiteral("TEL;TYPE=HOME,VOICE"), text(*rs, HOME_PHONE));

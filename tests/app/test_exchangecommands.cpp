@@ -93,7 +93,10 @@ private slots:
             (QStringList{"FIRST_NAME=Al LAST_NAME=Adams", "FIRST_NAME=Pack LAST_NAME=Leader TITLE=data pack",
                          "FIRST_NAME=Bo LAST_NAME=Jones REFERRED=2 +13 empty",
                          "FIRST_NAME=Di LAST_NAME=Brown REFERRED=2 +13 empty"}));
-        QCOMPARE(prompter.messages, QStringList());
+        // The closing message: the people stored, the questions answered No, where the reasons are.
+        QCOMPARE(prompter.messages, QStringList{"3 people were stored.\r1 error question was answered No.\r"
+                                                "Why each question was asked is written in " +
+                                                rig.people.folder() + "/tolva-import.log"});
     }
 };
 

@@ -1,5 +1,6 @@
 #include "base/scriptedprompter.h"
 #include "exchange/csvexport.h"
+#include "exchange/filenames.h"
 #include "store/ordinaryuser.h"
 #include "support/peoplefixture.h"
 
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QTest>
 #include <optional>
+
+#include <unistd.h>
 
 using namespace tolva;
 using namespace tolva::exchange;
@@ -135,6 +138,44 @@ private slots:
         QCOMPARE(answers->inputPrompts, (QStringList{"Enter filename for export file", again, again}));
         QCOMPARE(readFile(readOnly), QByteArray("kept"));
         QCOMPARE(answers->waitCount, 0);
+    }
+
+    // However the name is written, the program's own files in the data
+    // folder are refused like a name that cannot be made.
+    void theProgramsOwnFilesAreBadNames_data() {
+        QTest::addColumn<QString>("bad"); // %1: the data folder
+        for (const char* name :
+             {"roster.mdb", "ROSTER.MDB", "./roster.mdb", "sub/../roster.mdb", "%1/roster.mdb",
+              "%1/sub/../roster.mdb", "link.csv", "alias/roster.mdb", "alias/hard.csv", "rostback.mdb",
+              "rosttemp.mdb", "roster.ldb", "rostback.keep", "tolva.ini",
+              "roster-damaged-20260101-120000.mdb", "roster-replaced-20260101-120000.mdb",
+              "roster.mdb-journal", "rostback.mdb-wal"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void theProgramsOwnFilesAreBadNames() {
+        QFETCH(QString, bad);
+        bad = bad.arg(f.folder());
+        const QString roster = f.path();
+        QVERIFY(QDir(f.folder()).mkpath("sub"));
+        QFile::link(roster, f.folder() + "/link.csv");
+        QFile::link(f.folder(), f.folder() + "/alias");
+        QCOMPARE(::link(QFile::encodeName(roster).constData(),
+                        QFile::encodeName(f.folder() + "/hard.csv").constData()),
+                 0);
+        const QByteArray before = readFile(roster);
+        answers->setNextInput(bad);
+        answers->setNextInput(std::nullopt);
+        PrintToFile(QStringLiteral("*"), f.folder());
+        for (const char* made : {"/link.csv", "/alias", "/hard.csv"})
+            QFile::remove(f.folder() + made);
+        QDir(f.folder()).rmdir("sub");
+        const QString again = QStringLiteral("Bad file name\rEnter a valid filename for export file");
+        QCOMPARE(answers->inputPrompts, (QStringList{"Enter filename for export file", again}));
+        QCOMPARE(readFile(roster), before);
+        QCOMPARE(f.count(), 1);
+        if (bad.contains("rostback") || bad.contains("rosttemp") || bad.contains("roster.ldb") ||
+            bad.contains("tolva.ini") || bad.contains("roster-") || bad.contains("journal"))
+            QVERIFY(!QFile::exists(inFolder(withDefaultExtension(bad), f.folder())));
     }
 
     void aFailureIsToldAndLeavesTheOldFile() {

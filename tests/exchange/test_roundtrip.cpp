@@ -29,6 +29,10 @@ QList<test::Person> awkwardPeople(const QString& extra) {
         QStringLiteral("FIRST"),
         QStringLiteral("DATA PACK?"),
         QStringLiteral("100%_[*]?#"),
+        QStringLiteral(" both ends "),
+        QStringLiteral("lone\rCR"),
+        QStringLiteral("lone\nLF"),
+        QStringLiteral("back\\slash;semi"),
         extra,
     };
     for (int i = 0; i < values.size(); ++i) {
@@ -73,25 +77,32 @@ class TestRoundTrip : public QObject {
 
 private slots:
     void exportThenImportGivesTheSameValues_data() {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("extra");
         QTest::addColumn<int>("charset");
         QTest::newRow("every character fits Windows-1252")
-            << QStringLiteral("café ©®") << int(Charset::Windows1252);
+            << "trip.csv" << QStringLiteral("café ©®") << int(Charset::Windows1252);
         QTest::newRow("a character beyond it makes the file UTF-8")
-            << QStringLiteral("Łódź 山田 😀") << int(Charset::Utf8WithBom);
+            << "trip.csv" << QStringLiteral("Łódź 山田 😀") << int(Charset::Utf8WithBom);
+        QTest::newRow("vCard, Windows-1252 characters")
+            << "trip.vcf" << QStringLiteral("café ©®") << int(Charset::Utf8);
+        QTest::newRow("vCard, characters beyond the BMP")
+            << "trip.vcf" << QStringLiteral("Łódź 山田 😀") << int(Charset::Utf8);
     }
     void exportThenImportGivesTheSameValues() {
+        QFETCH(QString, name);
         QFETCH(QString, extra);
         QFETCH(int, charset);
         test::PeopleFixture from;
         from.addAll(awkwardPeople(extra));
-        const QString file = from.folder() + "/trip.csv";
+        const QString file = from.folder() + "/" + name;
         QCOMPARE(int(exportToFile(from.path(), QStringLiteral("*"), file).charset), charset);
 
         test::PeopleFixture to;
         ScriptedPrompter prompter;
         const ImportOutcome r = importFile(to.path(), file);
         QCOMPARE(prompter.questions, QStringList());
+        QCOMPARE(prompter.messages, QStringList());
         QCOMPARE(r.stored, from.count());
 
         // The export writes in the query's order (by last name); the names

@@ -107,7 +107,7 @@ private slots:
                           "TEL;VALUE=uri;TYPE=\"voice,home\";PREF=1:tel:+1-555-2\r\n"
                           "EMAIL;TYPE=work:ann@work.example\r\nEMAIL;TYPE=home:ann@home.example\r\n"
                           "BDAY:19800101\r\nEND:VCARD\r\n")
-            << QStringList{"FIRST_NAME=Ann LAST_NAME=Lee HOME_PHONE=tel:+1-555-2 E_MAIL=ann@work.example "
+            << QStringList{"FIRST_NAME=Ann LAST_NAME=Lee HOME_PHONE=+1-555-2 E_MAIL=ann@work.example "
                            "NOTES=E-mail (home): ann@home.example\r\nBirthday: 19800101"}
             << 0;
         QTest::newRow("an untyped TEL is the work phone; the first work ADR is the address")
@@ -132,15 +132,39 @@ private slots:
             << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Long;Al;;;\r\nTITLE:") + QByteArray(51, 't') +
                    "\r\nEND:VCARD\r\n"
             << QStringList{"FIRST_NAME=Al LAST_NAME=Long NOTES=Title: " + QString(51, 't')} << 0;
+        QTest::newRow("widths count characters: a 25-character first name with 𠮷, a state of 😀3")
+            << (QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;") + QString(24, 'a') +
+                QStringLiteral("𠮷;;;\r\nADR:;;;;😀3;;\r\nEND:VCARD\r\n"))
+                   .toUtf8()
+            << QStringList{QStringLiteral("FIRST_NAME=") + QString(24, 'a') +
+                           QStringLiteral("𠮷 LAST_NAME=Lee STATE=😀3")}
+            << 0;
+        QTest::newRow("tel: URIs lose their scheme, an extension is written x102")
+            << QByteArray("BEGIN:VCARD\r\nVERSION:4.0\r\nN:Tel;;;;\r\n"
+                          "TEL;VALUE=uri;TYPE=work:tel:+1-418-555-0000;ext=102\r\n"
+                          "TEL;VALUE=uri;TYPE=home:TEL:+1-418-555-0001\r\nEND:VCARD\r\n")
+            << QStringList{"LAST_NAME=Tel PHONE=+1-418-555-0000 x102 HOME_PHONE=+1-418-555-0001"} << 0;
+        QTest::newRow("FN alone with an escaped comma is the last name first")
+            << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Doe\\, John\r\nEND:VCARD\r\n")
+            << QStringList{"FIRST_NAME=John LAST_NAME=Doe"} << 0;
+        QTest::newRow("an FN that is the ORG is a company, without names")
+            << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Acme Tools\r\nORG:Acme Tools\r\nEND:VCARD\r\n")
+            << QStringList{"COMPANY=Acme Tools +1 empty"} << 0;
+        QTest::newRow("blanks at the ends of values and lone line breaks are kept")
+            << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN: Lee ;Ann ;;;\r\nTEL:555-1234 \r\n"
+                          "EMAIL: a@b.example\r\nNOTE;X-TOLVA-BREAKS=CLB:a\\nb\\nc\\nd\r\nEND:VCARD\r\n")
+            << QStringList{"FIRST_NAME=Ann  LAST_NAME= Lee  PHONE=555-1234  E_MAIL= a@b.example "
+                           "NOTES=a\rb\nc\r\nd"}
+            << 0;
         QTest::newRow("a photo is not kept")
             << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Pic;;;;\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\n"
                           " SkZJRgABAQ\r\nEND:VCARD\r\n")
             << QStringList{"LAST_NAME=Pic"} << 0;
-        QTest::newRow("a card without a name and one with broken quoted-printable meet the question")
+        QTest::newRow("a card without a name is stored; one with broken quoted-printable meets the question")
             << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nTEL:1\r\nEND:VCARD\r\n"
                           "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:Bad=ZZ\r\nEND:VCARD\r\n"
                           "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Good;;;;\r\nEND:VCARD\r\n")
-            << QStringList{"LAST_NAME=Good"} << 2;
+            << QStringList{"PHONE=1 +1 empty", "LAST_NAME=Good"} << 1;
     }
     void readsCardsOfOtherProducers() {
         QFETCH(QByteArray, cards);

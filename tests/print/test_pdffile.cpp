@@ -51,6 +51,9 @@ private slots:
         QTest::newRow("cancel: nothing") << Answers{std::nullopt} << "" << QStringList{kPrompt};
         QTest::newRow("a folder that does not exist: asked again")
             << Answers{"no/such/folder/x", "ok"} << "ok.pdf" << QStringList{kPrompt, bad};
+        QTest::newRow("the data file: asked again")
+            << Answers{"roster.mdb", "sub.dir/../ROSTER.MDB", "tolva.ini", "ok"} << "ok.pdf"
+            << QStringList{kPrompt, bad, bad, bad};
         QTest::newRow("a folder's name: asked again, then cancelled")
             << Answers{"sub.dir", std::nullopt} << "" << QStringList{kPrompt, bad};
     }

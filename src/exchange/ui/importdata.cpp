@@ -17,18 +17,21 @@ void ImportData(const ImportWiring& wiring) {
     WaitCursor wait;
     if (wiring.hideMainWindow)
         wiring.hideMainWindow();
+    ImportOutcome outcome;
     {
         auto window = std::make_unique<FrmImport>();
         window->show();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         ImportHooks hooks;
         hooks.showProgress = [w = window.get()](const QString& text) { w->showProgress(text); };
-        importFile(people::databasePath(wiring.dataFolder), *path, hooks);
+        outcome = importFile(people::databasePath(wiring.dataFolder), *path, hooks);
     }
     if (wiring.reTOLVAall)
         wiring.reTOLVAall();
     if (wiring.showMainWindow)
         wiring.showMainWindow();
+    if (!outcome.unreadable)
+        prompter().message(closingMessage(outcome));
 }
 
 } // namespace tolva::exchange

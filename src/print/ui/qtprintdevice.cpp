@@ -1,6 +1,7 @@
 #include "print/ui/qtprintdevice.h"
 
 #include "base/error.h"
+#include "base/ownfiles.h"
 #include "base/prompter.h"
 #include "base/ui/qtprompter.h"
 #include "print/ui/cupsjob.h"
@@ -118,7 +119,8 @@ bool QtPrintDevice::prepareJob(const QString& dataFolder) {
             name += QStringLiteral(".pdf");
         const QString path = QDir::cleanPath(QDir(dataFolder).absoluteFilePath(name));
         auto file = std::make_unique<QSaveFile>(path);
-        if (!QFileInfo(path).isDir() && file->open(QIODevice::WriteOnly)) {
+        if (!QFileInfo(path).isDir() && !isProgramFile(path, dataFolder) &&
+            file->open(QIODevice::WriteOnly)) {
             m_file = std::move(file);
             m_pdfFile = path;
             return true;
