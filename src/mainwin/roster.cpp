@@ -91,6 +91,10 @@ void Roster::Update() {
     NextPrevCheck();
 }
 
+bool Roster::typedWithoutLastName() const {
+    return shownText(people::LAST_NAME).isEmpty() && m_data1.isModified();
+}
+
 void Roster::writeForExit() {
     if (!shownText(people::LAST_NAME).isEmpty())
         m_data1.UpdateRecord();

@@ -77,6 +77,9 @@ public:
     // ExitEdit's write: the person shown is written when the last name holds
     // text. Raises Error when the engine refuses the row.
     void writeForExit();
+    // True when something was typed into the person shown but its last name
+    // is empty: writeForExit would not store it.
+    bool typedWithoutLastName() const;
     // True once the view said the program is ending.
     bool ending() const { return m_ending; }
 

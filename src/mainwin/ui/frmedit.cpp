@@ -1,13 +1,13 @@
 #include "mainwin/ui/frmedit.h"
 
 #include "base/error.h"
+#include "base/failuremessage.h"
 #include "base/prompter.h"
 #include "base/ui/resources.h"
 #include "editing/ui/referralbox.h"
 #include "mainwin/ui/activationtracker.h"
 #include "mainwin/ui/frmeditlayout.h"
 #include "mainwin/ui/picturebutton.h"
-#include "store/usermessages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -104,7 +104,7 @@ void FrmEdit::guarded(const std::function<void()>& f) {
     try {
         f();
     } catch (const Error& e) {
-        const QString text = messageForUser(e, m_app.databasePath());
+        const QString text = failureMessage(e, UserAction::Save, m_app.databasePath());
         if (text == m_lastFailure && sinceTold >= 0 && sinceTold < 1500) {
             qCInfo(lcMainWindow) << "told once already:" << e.message();
             return;
@@ -112,6 +112,9 @@ void FrmEdit::guarded(const std::function<void()>& f) {
         prompter().message(text);
         m_lastFailure = text;
         m_sinceFailureTold.start();
+        // The user is to type a last name next: the box is ready for it.
+        if (e.code() == Error::Code::NullKey)
+            m_text[2]->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -168,12 +171,23 @@ bool FrmEdit::AskYesNo(const QString& prompt, const QString& title) {
 }
 
 bool FrmEdit::commitForExit() {
+    if (m_roster.typedWithoutLastName()) {
+        // Such a person cannot be stored: what was typed goes only when the
+        // user says so.
+        if (!AskYesNo(QStringLiteral("A person needs a last name to be kept.\r"
+                                     "Close Tolva without storing what you typed?"),
+                      QStringLiteral("Tolva"))) {
+            m_text[2]->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        return true;
+    }
     try {
         m_roster.writeForExit();
         return true;
     } catch (const Error& e) {
         // Ending now would lose what was typed: tell the user and stay.
-        prompter().message(messageForUser(e, m_app.databasePath()));
+        prompter().message(failureMessage(e, UserAction::Save, m_app.databasePath()));
         return false;
     }
 }
@@ -212,7 +226,8 @@ void FrmEdit::setKeywordText(const QString& text) {
 }
 
 void FrmEdit::leaveKeywordBox() {
-    m_text[3]->setFocus(Qt::OtherFocusReason);
+    if (!m_filterInPlace)
+        m_text[3]->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmEdit::showStatus(const StatusTexts& texts) {

@@ -136,6 +136,7 @@ private:
     std::unique_ptr<ActivationTracker> m_activation;
     int m_heightTwips = 5220;
     bool m_closing = false;
+    bool m_filterInPlace = false; // a Space filters without leaving the keyword box
     QMetaObject::Connection m_focusWatch;
     QString m_lastFailure;
     QElapsedTimer m_sinceFailureTold;

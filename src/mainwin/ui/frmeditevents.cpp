@@ -84,8 +84,9 @@ bool FrmEdit::eventFilter(QObject* watched, QEvent* event) {
         if (watched == m_tolvaBox) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             guarded([&] { TolvaBox_KeyDown(key); });
-            // A key that took the focus elsewhere was used up by it.
-            if (!m_tolvaBox->hasFocus())
+            // The Space that filtered is not a character of the word, and a
+            // key that took the focus elsewhere was used up by it.
+            if (key == Qt::Key_Space || !m_tolvaBox->hasFocus())
                 return true;
         }
         break;
@@ -153,8 +154,18 @@ void FrmEdit::TolvaBox_DblClick() {
 }
 
 void FrmEdit::TolvaBox_KeyDown(int qtKey) {
-    if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter || qtKey == Qt::Key_Space)
+    if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) {
         guarded([&] { m_roster.reTOLVA(m_tolvaBox->text()); });
+    } else if (qtKey == Qt::Key_Space) {
+        // A Space is often the user going on to a second word: the focus
+        // stays here with the word selected, so what is typed next replaces
+        // the word instead of landing in the person's prefix box.
+        m_filterInPlace = true;
+        guarded([&] { m_roster.reTOLVA(m_tolvaBox->text()); });
+        m_filterInPlace = false;
+        if (m_tolvaBox->hasFocus())
+            m_tolvaBox->selectAll();
+    }
 }
 
 void FrmEdit::TolvaBox_LostFocus() {

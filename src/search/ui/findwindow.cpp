@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/prompter.h"
 #include "base/twips.h"
+#include "base/ui/onelinetext.h"
 #include "base/ui/typeaheadlistview.h"
 #include "editing/fieldrules.h"
 #include "store/appstate.h"
@@ -82,6 +83,7 @@ void FrmFind::buildControls() {
     m_text1 = new QLineEdit(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(px(720), px(240), px(3375), px(285));
+    m_text1->setValidator(new OneLineText(m_text1));
     m_text1->installEventFilter(this);
     connect(m_text1, &QLineEdit::textChanged, this, [this] { m_findTextChanged = true; });
 
