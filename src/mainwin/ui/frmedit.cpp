@@ -192,6 +192,27 @@ bool FrmEdit::commitForExit() {
     }
 }
 
+void FrmEdit::storeForSystemEnd() {
+    if (m_closing)
+        return;
+    if (m_roster.typedWithoutLastName()) {
+        qCWarning(lcMainWindow)
+            << "the program was ended with a person typed without a last name: not stored";
+        return;
+    }
+    try {
+        m_roster.writeForExit();
+    } catch (const Error& e) {
+        qCWarning(lcMainWindow) << "the program was ended and the person shown could not be stored:"
+                                << e.message();
+    }
+}
+
+void FrmEdit::closeForSystemEnd() {
+    m_closing = true;
+    close();
+}
+
 bool FrmEdit::ExitEdit() {
     WaitCursor wait;
     if (!commitForExit())

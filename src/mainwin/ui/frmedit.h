@@ -68,6 +68,12 @@ public:
     // window and ends the program. False when the person could not be
     // written: the user was told, and the window stays.
     bool ExitEdit();
+    // The system ends the program: the person shown is stored as the close
+    // stores it, without any question or message (a refusal, or a person
+    // typed without a last name, is logged). Then the window closes
+    // without ending the program itself.
+    void storeForSystemEnd();
+    void closeForSystemEnd();
     // Yes/No with the question icon, No the default; true on Yes.
     static bool AskYesNo(const QString& prompt, const QString& title);
 
