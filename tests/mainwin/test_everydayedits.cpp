@@ -197,6 +197,62 @@ private slots:
         QVERIFY(s.prompter.questions.isEmpty());
         QVERIFY(s.app().endRequested);
     }
+
+    // What was typed is stored shortly after its box is left, with nothing
+    // the user sees changing, the box being typed in included.
+    void leftBoxIsStoredShortlyWithoutVisibleChange() {
+        MainWindowRig s;
+        const qlonglong id = s.people.add("Adams", "Ann");
+        s.people.add("Baker");
+        QVERIFY(s.open());
+        FrmEdit& w = s.w();
+        w.setStoreDelay(0);
+        test::focusOn(w.Text(1));
+        w.Text(1)->setText("Annika");
+        QTest::keyClick(w.Text(1), Qt::Key_Tab); // on to the last name
+        QVERIFY(w.Text(2)->hasFocus());
+        w.Text(2)->setCursorPosition(2);
+        QTest::keyClicks(w.Text(2), "xx");
+        const QString status = w.hlp()->text();
+        const QString position = w.RecLook()->text();
+        QTRY_COMPARE(s.people.stored(id, "FIRST_NAME").toString(), QString("Annika"));
+        // The box being typed in keeps its text and its cursor; typing goes on.
+        QCOMPARE(w.Text(2)->text(), QString("Adxxams"));
+        QCOMPARE(w.Text(2)->cursorPosition(), 4);
+        QCOMPARE(w.hlp()->text(), status);
+        QCOMPARE(w.RecLook()->text(), position);
+        QCOMPARE(w.state().CurrentGroup, QString("*"));
+        QVERIFY(s.prompter.messages.isEmpty());
+        QTest::keyClicks(w.Text(2), "y");
+        QCOMPARE(w.Text(2)->text(), QString("Adxxyams"));
+    }
+
+    // A new person is stored by the delayed store once it has a last name,
+    // and counted at the next move; without one nothing is stored or said.
+    void newPersonIsStoredOnceItHasALastName() {
+        MainWindowRig s;
+        s.people.add("Adams");
+        s.people.add("Baker");
+        QVERIFY(s.open());
+        FrmEdit& w = s.w();
+        w.setStoreDelay(0);
+        QTest::mouseClick(w.Picture(4), Qt::LeftButton);
+        test::focusOn(w.Text(1));
+        QTest::keyClicks(w.Text(1), "Cleo");
+        QTest::keyClick(w.Text(1), Qt::Key_Tab);
+        // The store has run: nothing without a last name.
+        QCoreApplication::processEvents();
+        QCOMPARE(s.people.count(), 2);
+        QVERIFY(s.prompter.messages.isEmpty());
+        QTest::keyClicks(w.Text(2), "Carter");
+        QTest::keyClick(w.Text(2), Qt::Key_Tab);
+        QTRY_COMPARE(s.people.count(), 3);
+        QCOMPARE(w.state().TotalCount, 2);
+        QVERIFY(s.prompter.messages.isEmpty());
+        QTest::mouseClick(w.Picture(2), Qt::LeftButton);
+        QCOMPARE(w.state().TotalCount, 3);
+        QCOMPARE(s.people.count(), 3);
+    }
 };
 
 QTEST_MAIN(TestEverydayEdits)

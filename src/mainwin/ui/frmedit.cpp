@@ -17,7 +17,10 @@
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextCursor>
 
 namespace tolva {
 
@@ -43,6 +46,10 @@ FrmEdit::FrmEdit(AppState& app, QWidget* parent) : QMainWindow(parent), m_app(ap
     buildControls();
     buildMenus();
     connectControls();
+    m_storeTimer = new QTimer(this);
+    m_storeTimer->setSingleShot(true);
+    m_storeTimer->setInterval(1000);
+    connect(m_storeTimer, &QTimer::timeout, this, [this] { storeSoon(); });
     m_activation = std::make_unique<ActivationTracker>(this);
     connect(m_activation.get(), &ActivationTracker::activated, this, [this] { Activate(); });
     Load();
@@ -189,6 +196,83 @@ bool FrmEdit::commitForExit() {
         // Ending now would lose what was typed: tell the user and stay.
         prompter().message(failureMessage(e, UserAction::Save, m_app.databasePath()));
         return false;
+    }
+}
+
+void FrmEdit::setStoreDelay(int ms) {
+    m_storeTimer->setInterval(ms);
+}
+
+int FrmEdit::storeDelay() const {
+    return m_storeTimer->interval();
+}
+
+namespace {
+
+// Where the user is in the box being typed in, kept across the store, which
+// shows the row again in every box.
+class TypingPlace {
+public:
+    TypingPlace() : m_focus(QApplication::focusWidget()) {
+        if (auto* line = qobject_cast<QLineEdit*>(m_focus.data())) {
+            m_cursor = line->cursorPosition();
+            m_selectionStart = line->selectionStart();
+            m_selectionLength = line->selectionLength();
+        } else if (auto* notes = qobject_cast<QPlainTextEdit*>(m_focus.data())) {
+            m_textCursor = notes->textCursor();
+            m_scroll = notes->verticalScrollBar()->value();
+        }
+    }
+    ~TypingPlace() {
+        if (auto* line = qobject_cast<QLineEdit*>(m_focus.data())) {
+            if (m_selectionStart >= 0 && m_selectionLength > 0) {
+                // The cursor stays at the end the user moved it to.
+                if (m_cursor == m_selectionStart)
+                    line->setSelection(m_selectionStart + m_selectionLength, -m_selectionLength);
+                else
+                    line->setSelection(m_selectionStart, m_selectionLength);
+            } else {
+                line->setCursorPosition(m_cursor);
+            }
+        } else if (auto* notes = qobject_cast<QPlainTextEdit*>(m_focus.data())) {
+            QTextCursor c(notes->document());
+            c.setPosition(std::min(m_textCursor.anchor(), notes->document()->characterCount() - 1));
+            c.setPosition(std::min(m_textCursor.position(), notes->document()->characterCount() - 1),
+                          QTextCursor::KeepAnchor);
+            notes->setTextCursor(c);
+            notes->verticalScrollBar()->setValue(m_scroll);
+        }
+    }
+    TypingPlace(const TypingPlace&) = delete;
+    TypingPlace& operator=(const TypingPlace&) = delete;
+
+private:
+    QPointer<QWidget> m_focus;
+    int m_cursor = 0;
+    int m_selectionStart = -1;
+    int m_selectionLength = 0;
+    QTextCursor m_textCursor;
+    int m_scroll = 0;
+};
+
+} // namespace
+
+void FrmEdit::storeSoon() {
+    if (m_closing)
+        return;
+    // A list open, a message or a question up: the user is in the middle of
+    // something, and the row is stored once that is over.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
+        m_storeTimer->start();
+        return;
+    }
+    TypingPlace place;
+    try {
+        m_roster.storeQuietly();
+    } catch (const Error& e) {
+        // Nothing is said now: the next move or the close stores the row
+        // again and tells the user if it still fails.
+        qCWarning(lcMainWindow) << "the person shown could not be stored yet:" << e.message();
     }
 }
 

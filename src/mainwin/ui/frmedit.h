@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -83,6 +84,12 @@ public:
     int heightTwips() const { return m_heightTwips; }
     void setHeightTwips(int twips);
 
+    // What was typed is stored this long after the focus leaves a box of
+    // the person (about a second), so that a crash or a power cut loses at
+    // most the box being typed in. Tests shorten it.
+    void setStoreDelay(int ms);
+    int storeDelay() const;
+
     // Controls, for tests and for what the program reads of the window.
     ReferralBox* DBCombo1() const { return m_dbCombo1; }
     QLineEdit* TolvaBox() const { return m_tolvaBox; }
@@ -126,6 +133,9 @@ private:
     void mouseMovedOver(QObject* watched); // help line
     QWidget* controlOf(QObject* o) const;  // the named control o belongs to
     bool commitForExit();
+    // The delayed store after a box was left; tried again later while a
+    // popup or a dialog is up.
+    void storeSoon();
     // Runs a menu command through the command seam; an undefined one says
     // it is not available yet.
     void runCommand(const QString& menuName);
@@ -146,6 +156,7 @@ private:
     QMetaObject::Connection m_focusWatch;
     QString m_lastFailure;
     QElapsedTimer m_sinceFailureTold;
+    QTimer* m_storeTimer = nullptr;
 
     QLineEdit* m_text[15] = {};
     QPlainTextEdit* m_text15 = nullptr;

@@ -103,8 +103,12 @@ void FrmEdit::onFocusChanged(QWidget* old, QWidget* now) {
     QWidget* entered = controlOf(now);
     if (left == entered)
         return;
-    if (left)
+    if (left) {
         boxLeft(left);
+        // Leaving a box of the person keeps what was typed there shortly.
+        if (left != m_tolvaBox && left != this && Data1().isModified())
+            m_storeTimer->start();
+    }
     if (entered == m_tolvaBox)
         TolvaBox_GotFocus();
 }
