@@ -237,7 +237,7 @@ private slots:
         FrmEdit& w = s.w();
         w.setStoreDelay(0);
         QTest::mouseClick(w.Picture(4), Qt::LeftButton);
-        test::focusOn(w.Text(1));
+        QVERIFY(w.Text(1)->hasFocus());
         QTest::keyClicks(w.Text(1), "Cleo");
         QTest::keyClick(w.Text(1), Qt::Key_Tab);
         // The store has run: nothing without a last name.
@@ -252,6 +252,101 @@ private slots:
         QTest::mouseClick(w.Picture(2), Qt::LeftButton);
         QCOMPARE(w.state().TotalCount, 3);
         QCOMPARE(s.people.count(), 3);
+    }
+
+    // The keys of a desktop user run the same procedures as the buttons and
+    // the menu items.
+    void keyboardReachesTheCommands_data() {
+        QTest::addColumn<QString>("from"); // the box with the focus
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("position"); // of the person shown after, from 0
+        QTest::newRow("Alt+Right") << "Text2" << int(Qt::Key_Right) << int(Qt::AltModifier) << 2;
+        QTest::newRow("Alt+Left") << "Text2" << int(Qt::Key_Left) << int(Qt::AltModifier) << 0;
+        QTest::newRow("Page Down") << "Text5" << int(Qt::Key_PageDown) << 0 << 2;
+        QTest::newRow("Page Up") << "Text1" << int(Qt::Key_PageUp) << 0 << 0;
+        QTest::newRow("Page Down in the keyword box") << "TolvaBox" << int(Qt::Key_PageDown) << 0 << 2;
+        QTest::newRow("Page Down in the notes pages them") << "Text15" << int(Qt::Key_PageDown) << 0 << 1;
+        QTest::newRow("Alt+Right in the notes")
+            << "Text15" << int(Qt::Key_Right) << int(Qt::AltModifier) << 2;
+    }
+    void keyboardReachesTheCommands() {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, position);
+        MainWindowRig s;
+        s.people.addAll(QList<test::PeopleFixture::Fields>{
+            {{"LAST_NAME", "Adams"}}, {{"LAST_NAME", "Baker"}}, {{"LAST_NAME", "Carter"}}});
+        QVERIFY(s.open());
+        FrmEdit& w = s.w();
+        w.Picture5_Click();
+        w.roster().GoNext();
+        QCOMPARE(w.state().CurrentPosition, 1);
+        auto* box = w.findChild<QWidget*>(from);
+        test::focusOn(box);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(w.state().CurrentPosition, position);
+        QVERIFY(s.prompter.messages.isEmpty());
+    }
+
+    // Ctrl+N adds a person with the focus in the first-name box, so the
+    // first keys typed are kept; Ctrl+F opens the find window.
+    void ctrlNAddsAndTypingStartsAtOnce() {
+        MainWindowRig s;
+        s.people.add("Adams");
+        QVERIFY(s.open());
+        FrmEdit& w = s.w();
+        QCOMPARE(w.menuItem("mnuadd")->text(), QString("&Add a new person"));
+        test::focusOn(w.Text(2));
+        QTest::keyClick(w.Text(2), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(w.Data1().recordset().editMode(), db::EditMode::AddNew);
+        QVERIFY(w.Text(1)->hasFocus());
+        typeAsUser("Zoe");
+        QCOMPARE(w.Text(1)->text(), QString("Zoe"));
+    }
+    void ctrlFOpensTheFindWindow() {
+        MainWindowRig s;
+        s.people.add("Adams");
+        QVERIFY(s.open());
+        s.loadFind();
+        test::focusOn(s.w().Text(2));
+        QTest::keyClick(s.w().Text(2), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(s.find());
+        QVERIFY(s.find()->isVisible());
+        QVERIFY(!s.w().isVisible());
+    }
+
+    // Every picture button and box has a name a screen reader can say: its
+    // help-line text.
+    void controlsHaveAccessibleNames_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Picture4") << "Picture4"
+                                  << "add a new person";
+        QTest::newRow("Picture3") << "Picture3"
+                                  << "go to next person";
+        QTest::newRow("Picture6") << "Picture6"
+                                  << "back to the main menu";
+        QTest::newRow("TolvaBox") << "TolvaBox"
+                                  << "show records containing this word";
+        QTest::newRow("Text2") << "Text2"
+                               << "person's last name";
+        QTest::newRow("Text14") << "Text14"
+                                << "person's e mail";
+    }
+    void controlsHaveAccessibleNames() {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        MainWindowRig s;
+        FrmEdit& w = s.load();
+        QCOMPARE(w.findChild<QWidget*>(control)->accessibleName(), name);
+        for (int n = 1; n <= 6; ++n)
+            QVERIFY(!w.Picture(n)->accessibleName().isEmpty());
+        for (int n = 1; n <= 14; ++n)
+            QVERIFY2(!w.Text(n)->accessibleName().isEmpty(), qPrintable(w.Text(n)->objectName()));
+        QVERIFY(!w.Text15()->accessibleName().isEmpty());
+        QVERIFY(!w.DBCombo1()->accessibleName().isEmpty());
     }
 };
 

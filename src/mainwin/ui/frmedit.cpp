@@ -45,6 +45,7 @@ FrmEdit::FrmEdit(AppState& app, QWidget* parent) : QMainWindow(parent), m_app(ap
 
     buildControls();
     buildMenus();
+    nameControlsForScreenReaders();
     connectControls();
     m_storeTimer = new QTimer(this);
     m_storeTimer->setSingleShot(true);

@@ -127,6 +127,9 @@ private:
 
     void buildControls();
     void buildMenus();
+    void nameControlsForScreenReaders();
+    // Add a new person, then the focus in the first-name box.
+    void addPersonAndType();
     void connectControls();
     void onFocusChanged(QWidget* old, QWidget* now);
     void boxLeft(QWidget* box);            // entry-box rules (fieldrules)

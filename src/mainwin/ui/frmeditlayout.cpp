@@ -2,12 +2,14 @@
 
 #include "mainwin/ui/frmeditlayout.h"
 #include "base/ui/onelinetext.h"
+#include "editing/helphints.h"
 #include "editing/ui/referralbox.h"
 #include "mainwin/ui/boundboxes.h"
 #include "mainwin/ui/frmedit.h"
 #include "mainwin/ui/picturebutton.h"
 #include "store/personfields.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -238,6 +240,26 @@ void FrmEdit::buildMenus() {
             QAction* a = menu->addAction(QString::fromLatin1(i.text));
             a->setObjectName(QString::fromLatin1(i.name));
         }
+    }
+    // The keys a desktop user reaches for; the captions stay as they are.
+    menuItem(QStringLiteral("mnuadd"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    menuItem(QStringLiteral("mfindme"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+}
+
+void FrmEdit::nameControlsForScreenReaders() {
+    // A screen reader names a control by what the help line says of it.
+    for (QWidget* w : centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const HelpLineAction action = helpLineActionFor(w->objectName());
+        if (action.kind == HelpLineAction::Hint && !action.hint.isEmpty())
+            w->setAccessibleName(action.hint);
+    }
+    // The e-mail box has no help text of its own.
+    for (const people::PersonField& f : people::personFieldTable()) {
+        auto* box = findChild<QWidget*>(QString::fromLatin1(f.box));
+        if (box && box->accessibleName().isEmpty())
+            box->setAccessibleName(
+                QStringLiteral("person's ") +
+                QString::fromLatin1(f.name).toLower().replace(QLatin1Char('_'), QLatin1Char(' ')));
     }
 }
 
