@@ -115,6 +115,24 @@ void App::showMainWindow() {
     m_edit->activateWindow();
 }
 
+void App::storeForSystemEnd() {
+    if (m_edit)
+        m_edit->storeForSystemEnd();
+}
+
+void App::endBySystem() {
+    storeForSystemEnd();
+    if (m_edit)
+        m_edit->closeForSystemEnd();
+    // No other Tolva may start on the folder until this one is gone: the
+    // lock goes only after the person is stored.
+    m_claimedLock.reset();
+    m_folderLock.reset();
+    if (m_splash)
+        m_splash->releaseFolderLock();
+    m_state.endProgram();
+}
+
 void App::reloadOnDataFolder(const QString& folder) {
     if (!claimDataFolder(folder))
         return;

@@ -104,6 +104,14 @@ public:
     // DataMoveInProgress.
     void loadDataWindows();
 
+    // The system ends the program (a signal, the desktop's logout): the
+    // person shown is stored as closing the main window stores it, with no
+    // question asked (nobody may be there to answer; a refusal or a person
+    // without a last name is logged), the folder lock is released and the
+    // program ends. storeForSystemEnd is the first step alone.
+    void storeForSystemEnd();
+    void endBySystem();
+
     // --- the windows ---
 
     FrmEdit* frmEdit() const { return m_edit.get(); }

@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/systemend.h"
 #include "base/ui/qtprompter.h"
 #include "store/appstate.h"
 #include "store/settings.h"
@@ -23,5 +24,7 @@ int main(int argc, char** argv) {
 
     tolva::App app(state);
     app.start();
+    // A shutdown, a logout or Ctrl+C keeps what the user typed.
+    tolva::SystemEnd systemEnd([&app] { app.storeForSystemEnd(); }, [&app] { app.endBySystem(); });
     return application.exec();
 }

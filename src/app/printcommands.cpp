@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/referralcommands.h"
 #include "base/commandseam.h"
+#include "base/ui/inputblock.h"
 #include "print/ui/printcommands.h"
 
 namespace tolva {
@@ -32,18 +33,29 @@ void definePrintCommands(App& app) {
         }
         owned->commands.changePrinter(app.mainWindow());
     });
-    seam.define(QStringLiteral("prninfo"),
-                [&app, &print] { print.printSummary(app.settings(), app.personFields()); });
-    seam.define(QStringLiteral("mprnenv"),
-                [&app, &print] { print.printEnvelope(app.settings(), app.personFields()); });
-    seam.define(QStringLiteral("mprefs"), [&app, &print] { print.printBestReferrals(app.settings()); });
+    // While a printout runs, what is typed or clicked in the windows is
+    // dropped: it would otherwise land in the person shown once it ends.
+    seam.define(QStringLiteral("prninfo"), [&app, &print] {
+        const InputBlock block;
+        print.printSummary(app.settings(), app.personFields());
+    });
+    seam.define(QStringLiteral("mprnenv"), [&app, &print] {
+        const InputBlock block;
+        print.printEnvelope(app.settings(), app.personFields());
+    });
+    seam.define(QStringLiteral("mprefs"), [&app, &print] {
+        const InputBlock block;
+        print.printBestReferrals(app.settings());
+    });
     // The labels and the telephone list are for the group the keyword box
     // shows, even a word typed there without Enter.
     seam.define(QStringLiteral("mlabs"), [&app, &print] {
+        const InputBlock block;
         app.reTOLVA(app.keywordText());
         print.printLabels(app.settings(), app.CurrentGroup());
     });
     seam.define(QStringLiteral("mprntele"), [&app, &print] {
+        const InputBlock block;
         app.reTOLVA(app.keywordText());
         print.printTelephoneList(app.settings(), app.CurrentGroup());
     });

@@ -30,4 +30,26 @@ inline QString leftCharacters(const QString& text, qsizetype count) {
     return text.left(i);
 }
 
+// text with every line break made one blank: a CR LF pair, a lone CR or LF,
+// and the Unicode line and paragraph separators. A one-line box shows a line
+// break as a blank already; storing the break itself would make the
+// person's row in every list two lines high.
+inline QString oneLine(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            out += QLatin1Char(' ');
+        } else if (c == QLatin1Char('\n') || c == QChar(0x2028) || c == QChar(0x2029)) {
+            out += QLatin1Char(' ');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace tolva

@@ -23,6 +23,7 @@ void Roster::Load(const QString& databasePath) {
     m_state.GroupCount = m_state.TotalCount;
     m_state.CurrentPosition = m_data1.recordset().absolutePosition();
     m_ending = false;
+    m_uncounted = false;
     HlpRedo();
 }
 
@@ -62,6 +63,7 @@ void Roster::showWholeTable() {
 }
 
 void Roster::CalcRec() {
+    m_uncounted = false;
     const QString path = m_data1.databaseName();
     if (m_state.CurrentGroup == QLatin1String("*")) {
         m_state.TotalCount = CountPeople(path);
@@ -89,6 +91,21 @@ void Roster::Update() {
         return;
     CalcRec();
     NextPrevCheck();
+}
+
+bool Roster::storeQuietly() {
+    if (m_filtering || !m_data1.hasRecordset() || !m_data1.isModified() ||
+        shownText(people::LAST_NAME).isEmpty())
+        return false;
+    const bool adding = m_data1.recordset().editMode() == db::EditMode::AddNew;
+    m_data1.UpdateRecord();
+    if (adding)
+        m_uncounted = true;
+    return true;
+}
+
+bool Roster::typedWithoutLastName() const {
+    return shownText(people::LAST_NAME).isEmpty() && m_data1.isModified();
 }
 
 void Roster::writeForExit() {

@@ -77,6 +77,16 @@ public:
     // ExitEdit's write: the person shown is written when the last name holds
     // text. Raises Error when the engine refuses the row.
     void writeForExit();
+    // Stores what was typed into the person shown through Data1, changing
+    // nothing the user sees: position, counts, group and status stay (a new
+    // person stored so is counted at the next move). Does nothing, and
+    // says nothing, when nothing was typed, while the keyword filter runs
+    // or when the last name is empty. True when a row was written; raises
+    // Error when the engine refuses it.
+    bool storeQuietly();
+    // True when something was typed into the person shown but its last name
+    // is empty: writeForExit would not store it.
+    bool typedWithoutLastName() const;
     // True once the view said the program is ending.
     bool ending() const { return m_ending; }
 
@@ -94,6 +104,7 @@ private:
     WindowState m_state;
     bool m_filtering = false;
     bool m_ending = false;
+    bool m_uncounted = false; // a new person was stored quietly since the last count
 };
 
 } // namespace tolva

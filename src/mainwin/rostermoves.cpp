@@ -17,7 +17,8 @@ bool onNewPerson(db::Recordset& rs) {
 // then shows a stored person even where a move bounces off an end of the
 // group: the counts and the position display must follow.
 void Roster::showMoveFrom(bool fromNewPerson) {
-    if (fromNewPerson)
+    // A new person stored quietly has not been counted yet either.
+    if (fromNewPerson || m_uncounted)
         CalcRec();
     NextPrevCheck();
 }

@@ -276,7 +276,10 @@ private slots:
         QVERIFY(s.open());
         s.box(2)->setText(last);
         s.box(5)->setText("Acme");
+        // Without a last name the close asks before it drops what was typed.
+        s.prompter.setNextAnswer(true);
         s.w().close();
+        QCOMPARE(s.prompter.questions.size(), written ? 0 : 1);
         QVERIFY(s.people.app().endRequested);
         QVERIFY(!s.w().isVisible());
         QCOMPARE(s.people.stored(id, "COMPANY").toString(), written ? QString("Acme") : QString());

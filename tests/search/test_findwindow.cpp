@@ -311,7 +311,9 @@ private slots:
 
     void clickAfterTypingSearchesFirst() {
         // The press on the list leaves the box, so the list is refilled
-        // before the row under the pointer is chosen.
+        // under the pointer: the row pressed on is gone, and the click
+        // chooses nobody rather than whoever now stands there. The next
+        // click chooses from the new list.
         test::MainWindowRig rig;
         const Ids ids = addPeople(rig.people);
         FrmFind& find = openFind(rig);
@@ -319,6 +321,11 @@ private slots:
         QTest::keyClicks(find.Text1(), "jon");
         QCOMPARE(listed(find).value(0), QString(",  : "));
         QListView* list = find.DBList1();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(find.model().index(0)).center());
+        QVERIFY(rig.find());
+        QCOMPARE(listed(find), QStringList{"Jones,  : Blacksmith Inc"});
+        QCOMPARE(rig.app().PendingFindId, -1);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(find.model().index(0)).center());
         QVERIFY(!rig.find());
@@ -431,6 +438,59 @@ private slots:
         QCOMPARE(again->Text1()->text(), QString());
         QCOMPARE(again->model().rowCount(), 6);
         QCOMPARE(rig.app().PendingFindId, -1);
+    }
+
+    // A click on a list that needs no new search chooses the row pressed on.
+    void clickWithoutNewTextChoosesTheRowPressed() {
+        test::MainWindowRig rig;
+        const Ids ids = addPeople(rig.people);
+        FrmFind& find = openFind(rig);
+        clickRow(find, "Jones,  : Blacksmith Inc");
+        QVERIFY(!rig.find());
+        QVERIFY(QTest::qWaitForWindowActive(&rig.w()));
+        QCOMPARE(rig.currentId(), ids.jones);
+    }
+
+    // Esc leaves as the close picture does, from the box and from the list.
+    void escapeClosesTheWindow_data() {
+        QTest::addColumn<bool>("fromList");
+        QTest::newRow("from the text box") << false;
+        QTest::newRow("from the list") << true;
+    }
+    void escapeClosesTheWindow() {
+        QFETCH(bool, fromList);
+        test::MainWindowRig rig;
+        addPeople(rig.people);
+        FrmFind& find = openFind(rig);
+        QTest::keyClicks(find.Text1(), "smi");
+        if (fromList)
+            QTest::keyClick(find.Text1(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!rig.find());
+        QVERIFY(QTest::qWaitForWindowActive(&rig.w()));
+        QCOMPARE(rig.app().PendingFindId, -1);
+        QCOMPARE(rig.app().PendingFindText, QString("smi"));
+    }
+
+    // One match: Tab to the list, then Enter or Space chooses it.
+    void tabThenEnterOrSpaceChoosesTheOneMatch_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void tabThenEnterOrSpaceChoosesTheOneMatch() {
+        QFETCH(int, key);
+        test::MainWindowRig rig;
+        const Ids ids = addPeople(rig.people);
+        FrmFind& find = openFind(rig);
+        QTest::keyClicks(find.Text1(), "o'n");
+        QTest::keyClick(find.Text1(), Qt::Key_Tab);
+        QVERIFY(find.DBList1()->hasFocus());
+        QCOMPARE(listed(find).size(), 1);
+        QTest::keyClick(find.DBList1(), Qt::Key(key));
+        QVERIFY(!rig.find());
+        QVERIFY(QTest::qWaitForWindowActive(&rig.w()));
+        QCOMPARE(rig.currentId(), ids.oneil);
     }
 };
 

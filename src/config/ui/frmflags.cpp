@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/prompter.h"
 #include "base/twips.h"
+#include "base/ui/inputblock.h"
 #include "base/ui/resources.h"
 #include "config/drives.h"
 #include "config/folders.h"
@@ -193,6 +194,7 @@ void FrmFlags::Command1_Click() {
         m_hooks.loadMainWindow,  [this] { bringToFront(); },
         m_hooks.claimFolder,     [this](const Settings& s) { SaveSettings(s, m_programFolder); }};
     try {
+        const InputBlock block; // what is typed during the move is dropped
         LockMove(typedPath(m_fpath->text(), m_dir1->path()), m_settings, hooks);
     } catch (const Error& e) {
         // The main window could not be loaded again; closing this window

@@ -1,13 +1,13 @@
 #include "mainwin/ui/frmedit.h"
 
 #include "base/error.h"
+#include "base/failuremessage.h"
 #include "base/prompter.h"
 #include "base/ui/resources.h"
 #include "editing/ui/referralbox.h"
 #include "mainwin/ui/activationtracker.h"
 #include "mainwin/ui/frmeditlayout.h"
 #include "mainwin/ui/picturebutton.h"
-#include "store/usermessages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +17,10 @@
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextCursor>
 
 namespace tolva {
 
@@ -42,7 +45,12 @@ FrmEdit::FrmEdit(AppState& app, QWidget* parent) : QMainWindow(parent), m_app(ap
 
     buildControls();
     buildMenus();
+    nameControlsForScreenReaders();
     connectControls();
+    m_storeTimer = new QTimer(this);
+    m_storeTimer->setSingleShot(true);
+    m_storeTimer->setInterval(1000);
+    connect(m_storeTimer, &QTimer::timeout, this, [this] { storeSoon(); });
     m_activation = std::make_unique<ActivationTracker>(this);
     connect(m_activation.get(), &ActivationTracker::activated, this, [this] { Activate(); });
     Load();
@@ -104,7 +112,7 @@ void FrmEdit::guarded(const std::function<void()>& f) {
     try {
         f();
     } catch (const Error& e) {
-        const QString text = messageForUser(e, m_app.databasePath());
+        const QString text = failureMessage(e, UserAction::Save, m_app.databasePath());
         if (text == m_lastFailure && sinceTold >= 0 && sinceTold < 1500) {
             qCInfo(lcMainWindow) << "told once already:" << e.message();
             return;
@@ -112,6 +120,9 @@ void FrmEdit::guarded(const std::function<void()>& f) {
         prompter().message(text);
         m_lastFailure = text;
         m_sinceFailureTold.start();
+        // The user is to type a last name next: the box is ready for it.
+        if (e.code() == Error::Code::NullKey)
+            m_text[2]->setFocus(Qt::OtherFocusReason);
     }
 }
 
@@ -168,14 +179,123 @@ bool FrmEdit::AskYesNo(const QString& prompt, const QString& title) {
 }
 
 bool FrmEdit::commitForExit() {
+    if (m_roster.typedWithoutLastName()) {
+        // Such a person cannot be stored: what was typed goes only when the
+        // user says so.
+        if (!AskYesNo(QStringLiteral("A person needs a last name to be kept.\r"
+                                     "Close Tolva without storing what you typed?"),
+                      QStringLiteral("Tolva"))) {
+            m_text[2]->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        return true;
+    }
     try {
         m_roster.writeForExit();
         return true;
     } catch (const Error& e) {
         // Ending now would lose what was typed: tell the user and stay.
-        prompter().message(messageForUser(e, m_app.databasePath()));
+        prompter().message(failureMessage(e, UserAction::Save, m_app.databasePath()));
         return false;
     }
+}
+
+void FrmEdit::setStoreDelay(int ms) {
+    m_storeTimer->setInterval(ms);
+}
+
+int FrmEdit::storeDelay() const {
+    return m_storeTimer->interval();
+}
+
+namespace {
+
+// Where the user is in the box being typed in, kept across the store, which
+// shows the row again in every box.
+class TypingPlace {
+public:
+    TypingPlace() : m_focus(QApplication::focusWidget()) {
+        if (auto* line = qobject_cast<QLineEdit*>(m_focus.data())) {
+            m_cursor = line->cursorPosition();
+            m_selectionStart = line->selectionStart();
+            m_selectionLength = line->selectionLength();
+        } else if (auto* notes = qobject_cast<QPlainTextEdit*>(m_focus.data())) {
+            m_textCursor = notes->textCursor();
+            m_scroll = notes->verticalScrollBar()->value();
+        }
+    }
+    ~TypingPlace() {
+        if (auto* line = qobject_cast<QLineEdit*>(m_focus.data())) {
+            if (m_selectionStart >= 0 && m_selectionLength > 0) {
+                // The cursor stays at the end the user moved it to.
+                if (m_cursor == m_selectionStart)
+                    line->setSelection(m_selectionStart + m_selectionLength, -m_selectionLength);
+                else
+                    line->setSelection(m_selectionStart, m_selectionLength);
+            } else {
+                line->setCursorPosition(m_cursor);
+            }
+        } else if (auto* notes = qobject_cast<QPlainTextEdit*>(m_focus.data())) {
+            QTextCursor c(notes->document());
+            c.setPosition(std::min(m_textCursor.anchor(), notes->document()->characterCount() - 1));
+            c.setPosition(std::min(m_textCursor.position(), notes->document()->characterCount() - 1),
+                          QTextCursor::KeepAnchor);
+            notes->setTextCursor(c);
+            notes->verticalScrollBar()->setValue(m_scroll);
+        }
+    }
+    TypingPlace(const TypingPlace&) = delete;
+    TypingPlace& operator=(const TypingPlace&) = delete;
+
+private:
+    QPointer<QWidget> m_focus;
+    int m_cursor = 0;
+    int m_selectionStart = -1;
+    int m_selectionLength = 0;
+    QTextCursor m_textCursor;
+    int m_scroll = 0;
+};
+
+} // namespace
+
+void FrmEdit::storeSoon() {
+    if (m_closing)
+        return;
+    // A list open, a message or a question up: the user is in the middle of
+    // something, and the row is stored once that is over.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) {
+        m_storeTimer->start();
+        return;
+    }
+    TypingPlace place;
+    try {
+        m_roster.storeQuietly();
+    } catch (const Error& e) {
+        // Nothing is said now: the next move or the close stores the row
+        // again and tells the user if it still fails.
+        qCWarning(lcMainWindow) << "the person shown could not be stored yet:" << e.message();
+    }
+}
+
+void FrmEdit::storeForSystemEnd() {
+    if (m_closing)
+        return;
+    if (m_roster.typedWithoutLastName()) {
+        qCWarning(lcMainWindow)
+            << "the program was ended with a person typed without a last name: not stored";
+        return;
+    }
+    try {
+        m_roster.writeForExit();
+    } catch (const Error& e) {
+        qCWarning(lcMainWindow) << "the program was ended and the person shown could not be stored:"
+                                << e.message();
+    }
+}
+
+void FrmEdit::closeForSystemEnd() {
+    m_closing = true;
+    close();
 }
 
 bool FrmEdit::ExitEdit() {
@@ -212,7 +332,8 @@ void FrmEdit::setKeywordText(const QString& text) {
 }
 
 void FrmEdit::leaveKeywordBox() {
-    m_text[3]->setFocus(Qt::OtherFocusReason);
+    if (!m_filterInPlace)
+        m_text[3]->setFocus(Qt::OtherFocusReason);
 }
 
 void FrmEdit::showStatus(const StatusTexts& texts) {

@@ -18,6 +18,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -68,6 +69,12 @@ public:
     // window and ends the program. False when the person could not be
     // written: the user was told, and the window stays.
     bool ExitEdit();
+    // The system ends the program: the person shown is stored as the close
+    // stores it, without any question or message (a refusal, or a person
+    // typed without a last name, is logged). Then the window closes
+    // without ending the program itself.
+    void storeForSystemEnd();
+    void closeForSystemEnd();
     // Yes/No with the question icon, No the default; true on Yes.
     static bool AskYesNo(const QString& prompt, const QString& title);
 
@@ -76,6 +83,12 @@ public:
     void Picture5_Click();
     int heightTwips() const { return m_heightTwips; }
     void setHeightTwips(int twips);
+
+    // What was typed is stored this long after the focus leaves a box of
+    // the person (about a second), so that a crash or a power cut loses at
+    // most the box being typed in. Tests shorten it.
+    void setStoreDelay(int ms);
+    int storeDelay() const;
 
     // Controls, for tests and for what the program reads of the window.
     ReferralBox* DBCombo1() const { return m_dbCombo1; }
@@ -114,12 +127,18 @@ private:
 
     void buildControls();
     void buildMenus();
+    void nameControlsForScreenReaders();
+    // Add a new person, then the focus in the first-name box.
+    void addPersonAndType();
     void connectControls();
     void onFocusChanged(QWidget* old, QWidget* now);
     void boxLeft(QWidget* box);            // entry-box rules (fieldrules)
     void mouseMovedOver(QObject* watched); // help line
     QWidget* controlOf(QObject* o) const;  // the named control o belongs to
     bool commitForExit();
+    // The delayed store after a box was left; tried again later while a
+    // popup or a dialog is up.
+    void storeSoon();
     // Runs a menu command through the command seam; an undefined one says
     // it is not available yet.
     void runCommand(const QString& menuName);
@@ -136,9 +155,11 @@ private:
     std::unique_ptr<ActivationTracker> m_activation;
     int m_heightTwips = 5220;
     bool m_closing = false;
+    bool m_filterInPlace = false; // a Space filters without leaving the keyword box
     QMetaObject::Connection m_focusWatch;
     QString m_lastFailure;
     QElapsedTimer m_sinceFailureTold;
+    QTimer* m_storeTimer = nullptr;
 
     QLineEdit* m_text[15] = {};
     QPlainTextEdit* m_text15 = nullptr;

@@ -3,6 +3,7 @@
 
 #include "editing/fieldrules.h"
 #include "editing/helphints.h"
+#include "editing/ui/referralbox.h"
 #include "mainwin/ui/frmedit.h"
 #include "mainwin/ui/picturebutton.h"
 #include "search/keyword.h"
@@ -12,13 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace tolva {
 
 void FrmEdit::connectControls() {
-    connect(m_picture[4], &PictureButton::clicked, this,
-            [this] { guarded([this] { m_roster.AddPerson(); }); });
+    connect(m_picture[4], &PictureButton::clicked, this, [this] { guarded([this] { addPersonAndType(); }); });
     // The envelope button runs the same command as its menu item.
     connect(m_picture[1], &PictureButton::clicked, this, [this] { runCommand(QStringLiteral("mprnenv")); });
     connect(m_picture[2], &PictureButton::clicked, this, [this] { guarded([this] { m_roster.GoPrev(); }); });
@@ -29,7 +31,12 @@ void FrmEdit::connectControls() {
             [this] { guarded([this] { Command1_Click(); }); });
 
     connect(menuItem(QStringLiteral("mnuadd")), &QAction::triggered, this,
-            [this] { guarded([this] { m_roster.AddPerson(); }); });
+            [this] { guarded([this] { addPersonAndType(); }); });
+    // Next and previous person from the keyboard, as the arrows do.
+    auto* next = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Right), this);
+    connect(next, &QShortcut::activated, this, [this] { guarded([this] { m_roster.GoNext(); }); });
+    auto* previous = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    connect(previous, &QShortcut::activated, this, [this] { guarded([this] { m_roster.GoPrev(); }); });
     connect(menuItem(QStringLiteral("mdel")), &QAction::triggered, this,
             [this] { guarded([this] { m_roster.DelPerson(); }); });
     // Every other menu item is carried out by the subsystem behind it,
@@ -80,15 +87,29 @@ bool FrmEdit::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         break;
-    case QEvent::KeyPress:
+    case QEvent::KeyPress: {
+        // Page Down and Page Up move to the next and previous person, except
+        // in the notes and the referral list, which page through their own.
+        const auto* pressed = static_cast<QKeyEvent*>(event);
+        if ((pressed->key() == Qt::Key_PageDown || pressed->key() == Qt::Key_PageUp) &&
+            pressed->modifiers() == Qt::NoModifier) {
+            QWidget* c = controlOf(watched);
+            if (c && c != m_text15 && c != m_dbCombo1) {
+                const bool down = pressed->key() == Qt::Key_PageDown;
+                guarded([&] { down ? m_roster.GoNext() : m_roster.GoPrev(); });
+                return true;
+            }
+        }
         if (watched == m_tolvaBox) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             guarded([&] { TolvaBox_KeyDown(key); });
-            // A key that took the focus elsewhere was used up by it.
-            if (!m_tolvaBox->hasFocus())
+            // The Space that filtered is not a character of the word, and a
+            // key that took the focus elsewhere was used up by it.
+            if (key == Qt::Key_Space || !m_tolvaBox->hasFocus())
                 return true;
         }
         break;
+    }
     default:
         break;
     }
@@ -102,8 +123,12 @@ void FrmEdit::onFocusChanged(QWidget* old, QWidget* now) {
     QWidget* entered = controlOf(now);
     if (left == entered)
         return;
-    if (left)
+    if (left) {
         boxLeft(left);
+        // Leaving a box of the person keeps what was typed there shortly.
+        if (left != m_tolvaBox && left != this && Data1().isModified())
+            m_storeTimer->start();
+    }
     if (entered == m_tolvaBox)
         TolvaBox_GotFocus();
 }
@@ -144,6 +169,13 @@ void FrmEdit::mouseMovedOver(QObject* watched) {
     }
 }
 
+void FrmEdit::addPersonAndType() {
+    m_roster.AddPerson();
+    // Typing starts at once, not on the picture button just clicked.
+    if (Data1().recordset().editMode() == db::EditMode::AddNew)
+        m_text[1]->setFocus(Qt::OtherFocusReason);
+}
+
 void FrmEdit::TolvaBox_GotFocus() {
     m_tolvaBox->clear();
 }
@@ -153,8 +185,18 @@ void FrmEdit::TolvaBox_DblClick() {
 }
 
 void FrmEdit::TolvaBox_KeyDown(int qtKey) {
-    if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter || qtKey == Qt::Key_Space)
+    if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) {
         guarded([&] { m_roster.reTOLVA(m_tolvaBox->text()); });
+    } else if (qtKey == Qt::Key_Space) {
+        // A Space is often the user going on to a second word: the focus
+        // stays here with the word selected, so what is typed next replaces
+        // the word instead of landing in the person's prefix box.
+        m_filterInPlace = true;
+        guarded([&] { m_roster.reTOLVA(m_tolvaBox->text()); });
+        m_filterInPlace = false;
+        if (m_tolvaBox->hasFocus())
+            m_tolvaBox->selectAll();
+    }
 }
 
 void FrmEdit::TolvaBox_LostFocus() {

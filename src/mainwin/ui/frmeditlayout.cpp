@@ -1,13 +1,15 @@
 // The main window's controls and menus, laid out in twips.
 
 #include "mainwin/ui/frmeditlayout.h"
+#include "base/ui/onelinetext.h"
+#include "editing/helphints.h"
 #include "editing/ui/referralbox.h"
 #include "mainwin/ui/boundboxes.h"
-#include "mainwin/ui/characterlimit.h"
 #include "mainwin/ui/frmedit.h"
 #include "mainwin/ui/picturebutton.h"
 #include "store/personfields.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,16 +105,16 @@ void FrmEdit::buildControls() {
         box->setObjectName(QString::fromLatin1(people::personField(b.field).box));
         place(box, b.left, b.top, b.width, b.height);
         box->setMouseTracking(true);
+        // A title longer than its field would be refused when the row is
+        // written, and the title box has no rule that cuts it on leaving.
+        const int limit = b.field == people::TITLE ? people::personField(people::TITLE).width : -1;
+        box->setValidator(new OneLineText(box, limit));
         m_text[boxNumber(b.field)] = box;
         bind(Data1(), box, people::fieldName(b.field));
         if (previous)
             setTabOrder(previous, box);
         previous = box;
     }
-    // A title longer than its field would be refused when the row is
-    // written, and the title box has no rule that cuts it on leaving.
-    QLineEdit* title = m_text[boxNumber(people::TITLE)];
-    title->setValidator(new CharacterLimit(people::personField(people::TITLE).width, title));
 
     m_dbCombo1 = new ReferralBox(area);
     m_dbCombo1->setObjectName(QStringLiteral("DBCombo1"));
@@ -161,6 +163,7 @@ void FrmEdit::buildControls() {
     // it, and the position box runs from there to the window's edge.
     place(m_tolvaBox, 2760, 4665, 1560, 285);
     m_tolvaBox->setAlignment(Qt::AlignCenter);
+    m_tolvaBox->setValidator(new OneLineText(m_tolvaBox));
     m_tolvaBox->setMouseTracking(true);
     setTabOrder(m_text15, m_tolvaBox);
 
@@ -241,6 +244,26 @@ void FrmEdit::buildMenus() {
             if (qstrcmp(i.name, "mtree") == 0)
                 a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
         }
+    }
+    // The keys a desktop user reaches for; the captions stay as they are.
+    menuItem(QStringLiteral("mnuadd"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    menuItem(QStringLiteral("mfindme"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+}
+
+void FrmEdit::nameControlsForScreenReaders() {
+    // A screen reader names a control by what the help line says of it.
+    for (QWidget* w : centralWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const HelpLineAction action = helpLineActionFor(w->objectName());
+        if (action.kind == HelpLineAction::Hint && !action.hint.isEmpty())
+            w->setAccessibleName(action.hint);
+    }
+    // The e-mail box has no help text of its own.
+    for (const people::PersonField& f : people::personFieldTable()) {
+        auto* box = findChild<QWidget*>(QString::fromLatin1(f.box));
+        if (box && box->accessibleName().isEmpty())
+            box->setAccessibleName(
+                QStringLiteral("person's ") +
+                QString::fromLatin1(f.name).toLower().replace(QLatin1Char('_'), QLatin1Char(' ')));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/prompter.h"
 #include "base/twips.h"
+#include "base/ui/onelinetext.h"
 #include "base/ui/typeaheadlistview.h"
 #include "editing/fieldrules.h"
 #include "store/appstate.h"
@@ -16,6 +17,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 
 // Q_INIT_RESOURCE declares a global function, so it may not stand in a namespace.
 static void initSearchResources() {
@@ -82,6 +84,7 @@ void FrmFind::buildControls() {
     m_text1 = new QLineEdit(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     m_text1->setGeometry(px(720), px(240), px(3375), px(285));
+    m_text1->setValidator(new OneLineText(m_text1));
     m_text1->installEventFilter(this);
     connect(m_text1, &QLineEdit::textChanged, this, [this] { m_findTextChanged = true; });
 
@@ -104,6 +107,12 @@ void FrmFind::buildControls() {
     m_picture6->installEventFilter(this);
 
     setTabOrder(m_text1, m_dbList1);
+    m_dbList1->installEventFilter(this);
+    m_dbList1->viewport()->installEventFilter(this);
+
+    // Esc leaves as the close picture does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { guarded([&] { Picture6_Click(); }); });
 }
 
 template <class F> void FrmFind::guarded(F&& f) {
@@ -137,6 +146,25 @@ void FrmFind::activated() {
 }
 
 bool FrmFind::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_dbList1->viewport() && m_dropClick) {
+        // The press that refilled the list was aimed at a row of the old
+        // one: it and its release choose nobody.
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        case QEvent::MouseButtonRelease:
+            m_dropClick = false;
+            return true;
+        default:
+            break;
+        }
+    }
+    if (watched == m_dbList1 && e->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(e)->key() == Qt::Key_Space && static_cast<QKeyEvent*>(e)->modifiers() == 0) {
+        guarded([&] { choose(); });
+        return true;
+    }
     if (watched == m_text1 && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -163,7 +191,16 @@ void FrmFind::onFocusChanged(QWidget* old, QWidget* now) {
     // window; a menu or a dialog opening over it does not count.
     if (old != m_text1 || !now || now->window() != this || m_unloading)
         return;
+    const bool toList = now == m_dbList1 || m_dbList1->isAncestorOf(now);
+    const bool byPress = QGuiApplication::mouseButtons() != Qt::NoButton;
+    const bool searches = m_findTextChanged;
     guarded([&] { search(); });
+    if (toList && byPress && searches)
+        m_dropClick = true;
+    // Tabbing to the list stands on its first person, so that Enter or
+    // Space chooses at once.
+    if (toList && !byPress && !m_dbList1->currentIndex().isValid() && m_model.rowCount() > 0)
+        m_dbList1->setCurrentIndex(m_model.index(0));
 }
 
 void FrmFind::search() {

@@ -74,6 +74,7 @@ private:
     bool m_unloading = false;
     bool m_listPending = false; // the list is read when the window first shows
     QString m_listedText;       // the text the list's rows were found for
+    bool m_dropClick = false;   // the press under way refilled the list
 
     QLabel* m_picture1 = nullptr;
     QLineEdit* m_text1 = nullptr;
