@@ -31,8 +31,10 @@
 // KNOWN IMPORT FAULTS, being mended beside this harness: while this line
 // stands, the people the round trip makes avoid what sets them off (blanks
 // at either end of a vCard value, characters beyond the 16-bit range, a
-// lone CR or LF, a person without a name). Delete the line once they are
-// mended; the oracle itself is exact either way.
+// lone CR or LF, a person without a last name: a card without any name is
+// refused, and the first person of a CSV file stores only the values that
+// hold text, so an empty last name leaves it without its key). Delete the
+// line once they are mended; the oracle itself is exact either way.
 #define TOLVA_FUZZ_AVOID_KNOWN_IMPORT_FAULTS 1
 
 namespace tolva::fuzz::import {
@@ -166,9 +168,11 @@ inline QList<test::Person> peopleFrom(ByteSource& in, bool referrals) {
                 p[f] = v;
         }
 #ifdef TOLVA_FUZZ_AVOID_KNOWN_IMPORT_FAULTS
-        if (!p.contains(people::LAST_NAME) && !p.contains(people::FIRST_NAME))
+        if (!p.contains(people::LAST_NAME))
             p[people::LAST_NAME] = QStringLiteral("N");
 #endif
+        if (!p.contains(people::LAST_NAME)) // part of the key: the empty text at least
+            p[people::LAST_NAME] = QString(QLatin1String(""));
         if (referrals && i > 0 && in.below(2) == 0)
             p[people::REFERRED] = qlonglong(1 + in.below(unsigned(i))); // an ID given before
         list << p;
@@ -201,6 +205,14 @@ inline Rows comparable(const Rows& rows, bool referrals) {
 
 // Exports people made from the bytes to a file of the given extension and
 // imports it into an empty file: the same people come back.
+// The exported file, for a finding's report.
+inline QString fileText(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("(cannot be read)");
+    return QString::fromLatin1(f.readAll().toPercentEncoding(" ,;:\"'=\r\n"));
+}
+
 inline void checkRoundTrip(const std::uint8_t* data, std::size_t size, const QString& extension,
                            bool referrals) {
     ByteSource in(data, size);
@@ -217,20 +229,18 @@ inline void checkRoundTrip(const std::uint8_t* data, std::size_t size, const QSt
             fail("the export left people out", shown(exported));
         const exchange::ImportOutcome outcome = exchange::importFile(target, file);
         if (!prompter.questions.isEmpty())
-            fail("the import of an export asks a question",
-                 prompter.questions.join(QLatin1Char('\n')) + QStringLiteral("\n") + shown(exported));
+            fail("the import of an export asks a question", prompter.questions.join(QLatin1Char('\n')) +
+                                                                QStringLiteral("\n") + shown(exported) +
+                                                                QStringLiteral("\nfile:\n") + fileText(file));
         if (outcome.stored != list.size())
             fail("the import of an export stores another number of people", shown(exported));
     }
     const Rows imported = test::allRows(target);
-    if (comparable(imported, referrals) != comparable(exported, referrals)) {
-        QFile f(file);
-        f.open(QIODevice::ReadOnly);
+    if (comparable(imported, referrals) != comparable(exported, referrals))
         fail("people exported and imported again differ",
              QStringLiteral("exported:\n") + shown(comparable(exported, referrals)) +
                  QStringLiteral("\nimported:\n") + shown(comparable(imported, referrals)) +
-                 QStringLiteral("\nfile:\n") + QString::fromUtf8(f.readAll()));
-    }
+                 QStringLiteral("\nfile:\n") + fileText(file));
     QFile::remove(file);
 }
 
