@@ -213,7 +213,7 @@ private slots:
         QTest::newRow("ends meet") << "ab*cd"
                                    << "abcd" << true;
         QTest::newRow("last segment found only at the very end") << "*ab?"
-                                                                  << "abxabyab" << false;
+                                                                 << "abxabyab" << false;
         QTest::newRow("last segment after a floating one") << "*ab*ab"
                                                            << "abab" << true;
         QTest::newRow("floating segments in order") << "*b?d*f#*"
@@ -235,10 +235,9 @@ private slots:
                                                      << "xx" + seventy + "a" + seventy + "bxx" << true;
         QTest::newRow("segment over one word missed by one") << "*" + seventy + "[b]*"
                                                              << "x" + seventy.chopped(1) + "bx" << false;
-        QTest::newRow("segment over one word at the end") << "*?" + seventy
-                                                          << "éé" + seventy << true;
-        QTest::newRow("segment over one word at the start") << "[a]" + seventy + "*"
-                                                            << seventy + "b" << false;
+        QTest::newRow("segment over one word at the end") << "*?" + seventy << "éé" + seventy << true;
+        QTest::newRow("segment over one word at the start")
+            << "[a]" + seventy + "*" << seventy + "b" << false;
         QTest::newRow("long plain word found") << "*" + seventy + "b*"
                                                << "xx" + seventy + "a" + seventy + "Bxx" << true;
         QTest::newRow("long plain word missed") << "*" + seventy + "b*"
