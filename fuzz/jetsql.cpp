@@ -10,7 +10,9 @@
 // a snapshot, as a dynaset and by FindFirst, must be those the reference
 // finds on every row. The LIKEs of it take the ways that narrow the rows
 // before the matcher decides: a prefix range on an index (FindFirst) and
-// the keyword index (one pattern over several fields, as a parameter).
+// the keyword index (one pattern over several fields, as a parameter); and
+// the parts of each pattern those take (its ASCII prefix and runs, its
+// NOCASE range) hold for every text the reference says it matches.
 //
 // Input: query 0xFF value 0xFF value ... A value starting with 'n' is Null,
 // 'i' a whole number, 'd' a fraction; any other value is text as it is.
@@ -18,6 +20,7 @@
 #include "base/error.h"
 #include "fuzzinput.h"
 #include "store/engine/database.h"
+#include "store/engine/jetlike.h"
 #include "store/engine/recordset.h"
 #include "store/keywordindex.h"
 #include "support/peoplefixture.h"
@@ -182,10 +185,65 @@ void judgeKeywordSearch(const std::string& pattern) {
     }
 }
 
+// The parts of a pattern that narrow the rows before the matcher decides
+// hold for every text the reference says it matches: the text begins with
+// the ASCII prefix and holds every ASCII run (ASCII letters in either
+// case), and lies in the pattern's NOCASE range.
+void judgeNarrowing(const std::string& pattern, const std::vector<std::string>& texts) {
+    const std::optional<db::JetPattern> compiled = db::JetPattern::compile(pattern);
+    if (!compiled)
+        return;
+    const auto lower = [](std::string t) {
+        for (char& c : t)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c + 32);
+        return t;
+    };
+    const QString qPattern = QString::fromStdString(pattern);
+    const std::optional<db::NocaseRange> range = db::nocaseRange(qPattern);
+    if (!compiled->asciiPrefix().empty() != range.has_value())
+        fuzz::fail("an ASCII prefix without a range, or a range without one", qPattern);
+    for (const std::string& text : texts) {
+        if (!fuzz::reference::like(pattern, text).value_or(false))
+            continue;
+        const QString detail = qPattern + QStringLiteral(" / ") + QString::fromStdString(text);
+        const std::string folded = lower(text);
+        if (folded.rfind(compiled->asciiPrefix(), 0) != 0)
+            fuzz::fail("a matching text does not begin with the pattern's ASCII prefix", detail);
+        for (const std::string& run : compiled->asciiRuns())
+            if (folded.find(run) == std::string::npos)
+                fuzz::fail("a matching text lacks one of the pattern's ASCII runs", detail);
+        if (range && (fuzz::where::nocaseCompare(text, range->low.toStdString()) < 0 ||
+                      fuzz::where::nocaseCompare(text, range->high.toStdString()) >= 0))
+            fuzz::fail("a matching text lies outside the pattern's NOCASE range", detail);
+    }
+}
+
+void patternsOf(const fuzz::where::Node& n, std::vector<std::string>& out) {
+    if (n.kind == fuzz::where::Node::Kind::Like)
+        out.push_back(n.text);
+    if (n.left)
+        patternsOf(*n.left, out);
+    if (n.right)
+        patternsOf(*n.right, out);
+}
+
 void judge(const std::uint8_t* data, std::size_t size) {
     fuzz::where::ByteSource in(data, size);
     const std::unique_ptr<fuzz::where::Node> condition = fuzz::where::generate(in, 0);
     const std::string pattern = fuzz::where::patternFrom(in);
+    // Texts of the rows and more made from the bytes, for the narrowing.
+    std::vector<std::string> texts;
+    for (const fuzz::where::Row& row : judged().rows)
+        for (const std::optional<std::string>& value : row.texts)
+            if (value)
+                texts.push_back(*value);
+    for (int k = 0; k < 16; ++k)
+        texts.push_back(fuzz::where::textFrom(in, fuzz::where::textAlphabet(), 8));
+    std::vector<std::string> patterns{pattern};
+    patternsOf(*condition, patterns);
+    for (const std::string& p : patterns)
+        judgeNarrowing(p, texts);
     // A bad pattern is an error only when a row reaches it, so a condition
     // holding one has no rows to judge; the query text above covers those.
     try {
