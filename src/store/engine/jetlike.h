@@ -15,8 +15,10 @@ namespace tolva::db {
 // Jet's LIKE: '*' any run of characters, '?' any one character, '#' any one
 // digit, '[abc]' one of a set, '[a-z]' one of a range, '[!abc]' one not in a
 // set; '[*]' matches a literal '*'. Letter case is ignored, for accented
-// Latin letters too (é matches É). Works on UTF-8 without allocating, so it
-// runs as fast as SQLite's own LIKE.
+// Latin letters too (é matches É). Works on UTF-8 without allocating (but
+// for a stretch of more than 512 elements between two stars), so it runs as
+// fast as SQLite's own LIKE; a match reads the text once, front to back,
+// whatever the pattern.
 class JetPattern {
 public:
     // nullopt and *error set ("Invalid pattern string: ...") when the pattern is
