@@ -68,15 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::fail("values written and read back differ",
                    values.join(QStringLiteral("|")) + QStringLiteral("\n") + again.join(QStringLiteral("|")));
 
-    const QString file = fuzz::scratchFolder() + QStringLiteral("/input.csv");
-    {
-        QFile out(file);
-        const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
-            fuzz::fail("the input file cannot be written", file);
-    }
-    fuzz::import::checkImportInvariants(file);
-    QFile::remove(file);
+    fuzz::import::importInput(data, size, QStringLiteral(".csv"));
     fuzz::import::checkRoundTrip(data, size, QStringLiteral(".csv"), false);
     return 0;
 }

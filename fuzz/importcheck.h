@@ -24,6 +24,7 @@
 #include <QMap>
 #include <QSet>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -43,15 +44,32 @@ using Rows = QList<QStringList>; // test::allRows: every field as text, "<null>"
 
 inline const QString kNull = QStringLiteral("<null>");
 
+// Where the import harnesses keep their files: a folder in memory when the
+// machine has one. An import commits before every error question, and a
+// file of 2 KB can raise a hundred of them; with each commit flushed to a
+// disk that is several seconds, far over the limit per input.
+inline const QString& folder() {
+    static QTemporaryDir inMemory(QStringLiteral("/dev/shm/tolva-fuzz-XXXXXX"));
+    static const QString path = inMemory.isValid() ? inMemory.path() : scratchFolder();
+    return path;
+}
+
+// The part of an input that is imported: enough for dozens of people, and
+// bounded so that their error questions stay inside the limit per input.
+inline constexpr std::size_t kLongestImport = 2048;
+
+// Writes the first kLongestImport bytes of the input to a file of the
+// given extension and checks the import's promises on it.
+inline void importInput(const std::uint8_t* data, std::size_t size, const QString& extension);
+
 // A fresh copy of a people file made once per process: empty, or holding
 // the sample people (one referred by another).
 inline QString freshCopy(const QString& name, bool withPeople) {
-    const QString folder = scratchFolder();
     const QString original =
-        folder + (withPeople ? QStringLiteral("/people.mdb") : QStringLiteral("/empty.mdb"));
+        folder() + (withPeople ? QStringLiteral("/people.mdb") : QStringLiteral("/empty.mdb"));
     if (!QFile::exists(original))
         test::makePeopleDatabase(original, withPeople ? test::samplePeople() : QList<test::Person>{});
-    const QString path = folder + QLatin1Char('/') + name;
+    const QString path = folder() + QLatin1Char('/') + name;
     QFile::remove(path);
     if (!QFile::copy(original, path))
         fail("the people file cannot be copied", path);
@@ -104,6 +122,19 @@ inline void checkImportInvariants(const QString& importPath) {
         if (referrer != kNull && referrer != QLatin1String("0") && !byId.contains(referrer))
             fail("a referral points at nobody", row.join(QLatin1Char('|')));
     }
+}
+
+inline void importInput(const std::uint8_t* data, std::size_t size, const QString& extension) {
+    const QString file = folder() + QStringLiteral("/input") + extension;
+    {
+        QFile out(file);
+        const QByteArray bytes(reinterpret_cast<const char*>(data),
+                               qsizetype(std::min(size, kLongestImport)));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
+            fail("the input file cannot be written", file);
+    }
+    checkImportInvariants(file);
+    QFile::remove(file);
 }
 
 // Characters for the generated people: the ones each format must escape or
@@ -219,7 +250,7 @@ inline void checkRoundTrip(const std::uint8_t* data, std::size_t size, const QSt
     const QList<test::Person> list = peopleFrom(in, referrals);
     const QString source = freshCopy(QStringLiteral("source.mdb"), false);
     test::addPeople(source, list);
-    const QString file = scratchFolder() + QStringLiteral("/roundtrip") + extension;
+    const QString file = folder() + QStringLiteral("/roundtrip") + extension;
     QFile::remove(file);
     const Rows exported = test::allRows(source);
     const QString target = freshCopy(QStringLiteral("again.mdb"), false);

@@ -44,14 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A broken card or one without a name; the next one is read.
         }
     }
-    const QString file = fuzz::scratchFolder() + QStringLiteral("/input.vcf");
-    {
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size())
-            fuzz::fail("the input file cannot be written", file);
-    }
-    fuzz::import::checkImportInvariants(file);
-    QFile::remove(file);
+    fuzz::import::importInput(data, size, QStringLiteral(".vcf"));
     fuzz::import::checkRoundTrip(data, size, QStringLiteral(".vcf"), true);
     return 0;
 }
