@@ -23,6 +23,7 @@ constexpr KnownFigure kFigures[] = {
     {"keyword", "the engine layer and the people database"},
     {"check_compact", "the engine layer and the people database"},
     {"translate_having", "the engine layer"},
+    {"like_long_segment", "the engine layer"},
     {"open_1m", "the engine layer and the people database"},
     {"startup", "the splash window's start-up"},
     {"startup_1m", "the splash window's start-up"},

@@ -2,7 +2,9 @@
 // character set judged, then the stream of values to its end. Nothing may
 // crash, hang or leak, and the values must survive the export's writer:
 // written out quoted and read back, they are the same values in the same
-// order.
+// order. The file is then imported, and must keep the import's promises;
+// and people made from the same bytes must come back from a CSV export
+// value for value (importcheck.h).
 //
 // Input: the bytes of the file.
 
@@ -11,6 +13,7 @@
 #include "exchange/csvwriter.h"
 #include "exchange/valuereader.h"
 #include "fuzzinput.h"
+#include "importcheck.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -36,6 +39,11 @@ QStringList readValues(QByteArray bytes, std::optional<exchange::Charset> given)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::import::prepare();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QStringList values =
         readValues(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), std::nullopt);
@@ -59,5 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again != values)
         fuzz::fail("values written and read back differ",
                    values.join(QStringLiteral("|")) + QStringLiteral("\n") + again.join(QStringLiteral("|")));
+
+    fuzz::import::importInput(data, size, QStringLiteral(".csv"));
+    fuzz::import::checkRoundTrip(data, size, QStringLiteral(".csv"), false);
     return 0;
 }

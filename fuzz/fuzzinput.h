@@ -45,6 +45,22 @@ inline const QString& scratchFolder() {
     return path;
 }
 
+// The bytes of an input, read one at a time, for harnesses that make their
+// own input from them; zeros once they run out, so every input makes
+// something and what it makes stays small.
+class ByteSource {
+public:
+    ByteSource(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    unsigned next() { return m_at < m_size ? m_data[m_at++] : 0u; }
+    unsigned below(unsigned n) { return next() % n; }
+    bool done() const { return m_at >= m_size; }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_at = 0;
+};
+
 // A finding that is no crash (a wrong answer, a broken promise): says what,
 // then aborts so libFuzzer keeps the input.
 [[noreturn]] inline void fail(const char* what, const QString& detail = QString()) {

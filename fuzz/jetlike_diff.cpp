@@ -1,7 +1,7 @@
 // The LIKE matcher against the reference matcher of referencelike.h: any
 // difference in the answer, or in whether the pattern is valid at all, is a
-// finding. Pattern and text are cut to a few hundred bytes so that the
-// reference's recursion stays shallow.
+// finding. Pattern and text are cut to 1 KB each: the reference's table is
+// then at most a million cells, well inside the limit per input.
 //
 // Input: pattern 0xFF text.
 
@@ -12,7 +12,7 @@
 using namespace tolva;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    constexpr std::size_t kLongest = 512;
+    constexpr std::size_t kLongest = 1024;
     const auto parts = fuzz::pieces(data, size);
     const std::string_view pattern = parts[0].substr(0, kLongest);
     const std::string_view text = parts.size() > 1 ? parts[1].substr(0, kLongest) : std::string_view();

@@ -2,8 +2,10 @@
 
 // A LIKE matcher written to be obviously right rather than fast, for the
 // differential harness: the pattern becomes a list of items, and the match
-// is plain recursion that lets each '*' try every length. Only the table of
-// answers already known to fail keeps it from taking exponential time.
+// is the textbook table of "items i.. match text j..", filled from the end,
+// one row per item: O(items * characters) time whatever the stars. It reads
+// UTF-8 with a decoder of its own, so a fault in the engine's decoder shows
+// as a difference instead of being shared.
 //
 // The rules it states:
 // - characters are UTF-8 code points; a byte that starts no well-formed
@@ -15,8 +17,6 @@
 //   'a-z' inside is a range when a member follows the '-', and takes a
 //   character whose own, folded or upper-case form lies in it; a range that
 //   runs backwards, or a '[' never closed, makes the pattern invalid.
-
-#include "store/engine/jetutf8.h"
 
 #include <QChar>
 #include <optional>
@@ -50,10 +50,62 @@ struct Item {
     std::vector<std::pair<char32_t, char32_t>> ranges; // ranges of a set
 };
 
+// The Unicode table of well-formed sequences: for each lead byte, how many
+// bytes follow and the range the first of them must lie in (the others lie
+// in 80..BF). That range is what rules out overlong forms, surrogates and
+// code points beyond U+10FFFF.
+struct LeadByte {
+    int following = -1; // -1: no sequence starts with this byte
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+};
+
+inline LeadByte leadByte(unsigned char b) {
+    if (b <= 0x7F)
+        return {0, 0, 0};
+    if (b >= 0xC2 && b <= 0xDF)
+        return {1};
+    if (b == 0xE0)
+        return {2, 0xA0, 0xBF};
+    if (b == 0xED)
+        return {2, 0x80, 0x9F};
+    if (b >= 0xE1 && b <= 0xEF)
+        return {2};
+    if (b == 0xF0)
+        return {3, 0x90, 0xBF};
+    if (b == 0xF4)
+        return {3, 0x80, 0x8F};
+    if (b >= 0xF1 && b <= 0xF3)
+        return {3};
+    return {};
+}
+
+inline constexpr char32_t kStrayByte = 0x110000;
+
 inline std::vector<char32_t> codePoints(std::string_view utf8) {
     std::vector<char32_t> out;
-    for (std::size_t i = 0; i < utf8.size();)
-        out.push_back(db::utf8::decode(utf8, i));
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(utf8[k]); };
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const LeadByte lead = leadByte(byte(i));
+        bool wellFormed = lead.following >= 0 && utf8.size() - i > std::size_t(lead.following);
+        for (int k = 1; wellFormed && k <= lead.following; ++k) {
+            const unsigned char low = k == 1 ? lead.low : 0x80;
+            const unsigned char high = k == 1 ? lead.high : 0xBF;
+            wellFormed = byte(i + std::size_t(k)) >= low && byte(i + std::size_t(k)) <= high;
+        }
+        if (!wellFormed) {
+            out.push_back(kStrayByte + byte(i));
+            ++i;
+            continue;
+        }
+        static constexpr unsigned char kLeadBits[] = {0x7F, 0x1F, 0x0F, 0x07};
+        char32_t c = byte(i) & kLeadBits[lead.following];
+        for (int k = 1; k <= lead.following; ++k)
+            c = (c << 6) | (byte(i + std::size_t(k)) & 0x3F);
+        out.push_back(c);
+        i += std::size_t(lead.following) + 1;
+    }
     return out;
 }
 
@@ -127,40 +179,35 @@ inline bool takes(const Item& item, char32_t c) {
     return false;
 }
 
-class Matcher {
-public:
-    Matcher(const std::vector<Item>& items, std::vector<char32_t> text)
-        : m_items(items), m_text(std::move(text)), m_failed((items.size() + 1) * (m_text.size() + 1), false) {
+// later[j]: items i+1.. match text j..; filled for item i into now, from
+// the last item back to the first.
+inline bool matches(const std::vector<Item>& items, const std::vector<char32_t>& text) {
+    const std::size_t n = text.size();
+    std::vector<bool> later(n + 1, false);
+    later[n] = true; // no items match the empty rest only
+    std::vector<bool> now(n + 1);
+    for (std::size_t i = items.size(); i-- > 0;) {
+        const Item& item = items[i];
+        if (item.kind == Item::Kind::Star) {
+            now[n] = later[n];
+            for (std::size_t j = n; j-- > 0;)
+                now[j] = later[j] || now[j + 1]; // the star takes nothing, or text[j] and more
+        } else {
+            now[n] = false;
+            for (std::size_t j = 0; j < n; ++j)
+                now[j] = later[j + 1] && takes(item, text[j]);
+        }
+        std::swap(now, later);
     }
-
-    bool match(std::size_t pi = 0, std::size_t ti = 0) {
-        if (m_failed[pi * (m_text.size() + 1) + ti])
-            return false;
-        bool ok = false;
-        if (pi == m_items.size())
-            ok = ti == m_text.size();
-        else if (m_items[pi].kind == Item::Kind::Star)
-            for (std::size_t k = ti; k <= m_text.size() && !ok; ++k)
-                ok = match(pi + 1, k);
-        else
-            ok = ti < m_text.size() && takes(m_items[pi], m_text[ti]) && match(pi + 1, ti + 1);
-        if (!ok)
-            m_failed[pi * (m_text.size() + 1) + ti] = true;
-        return ok;
-    }
-
-private:
-    const std::vector<Item>& m_items;
-    std::vector<char32_t> m_text;
-    std::vector<bool> m_failed;
-};
+    return later[0];
+}
 
 // nullopt for an invalid pattern, else whether text matches.
 inline std::optional<bool> like(std::string_view pattern, std::string_view text) {
     const std::optional<std::vector<Item>> items = parse(pattern);
     if (!items)
         return std::nullopt;
-    return Matcher(*items, codePoints(text)).match();
+    return matches(*items, codePoints(text));
 }
 
 } // namespace tolva::fuzz::reference

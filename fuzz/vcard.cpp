@@ -2,6 +2,9 @@
 // card, each mapped to a person. Nothing may crash, hang or leak; a card
 // that cannot be read or has no name is an Error, after which the reader
 // goes on with the next card, and the reader always comes to an end.
+// The file is then imported, and must keep the import's promises; and
+// people made from the same bytes, with referrals, must come back from a
+// vCard export value for value (importcheck.h).
 //
 // Input: the bytes of the file.
 
@@ -9,10 +12,16 @@
 #include "exchange/vcardimport.h"
 #include "exchange/vcardreader.h"
 #include "fuzzinput.h"
+#include "importcheck.h"
 
 #include <QBuffer>
 
 using namespace tolva;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::import::prepare();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -35,5 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A broken card or one without a name; the next one is read.
         }
     }
+    fuzz::import::importInput(data, size, QStringLiteral(".vcf"));
+    fuzz::import::checkRoundTrip(data, size, QStringLiteral(".vcf"), true);
     return 0;
 }

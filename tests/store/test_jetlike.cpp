@@ -177,7 +177,7 @@ private slots:
                                               << "(212) 555-0100" << true;
         QTest::newRow("contains with blank inside") << "*JOHN SMITH*"
                                                     << "Mr John Smith" << true;
-        QTest::newRow("contains finds a word after a near miss") << "*aab*"
+        QTest::newRow("contains finds a word after a near miss") << "*a[a]b*"
                                                                  << "aaab" << true;
         QTest::newRow("accented upper matches lower") << "*É*"
                                                       << "café" << true;
@@ -205,6 +205,45 @@ private slots:
                                                 << "Ça va é" << true;
         QTest::newRow("letter after star with accent") << "*É?"
                                                        << "xxéy" << true;
+
+        // Segments between stars, placed at their earliest place: tied to
+        // the start, floating, tied to the end, and longer than 64 elements.
+        QTest::newRow("ends overlap in a short text") << "abc*bcd"
+                                                      << "abcd" << false;
+        QTest::newRow("ends meet") << "ab*cd"
+                                   << "abcd" << true;
+        QTest::newRow("last segment found only at the very end") << "*ab?"
+                                                                 << "abxabyab" << false;
+        QTest::newRow("last segment after a floating one") << "*ab*ab"
+                                                           << "abab" << true;
+        QTest::newRow("floating segments in order") << "*b?d*f#*"
+                                                    << "aBcdeF1" << true;
+        QTest::newRow("floating segments out of order") << "*f#*b?d*"
+                                                        << "aBcdeF1" << false;
+        QTest::newRow("floating segment restarts inside a partial match") << "*a[a]b*"
+                                                                          << "aaab" << true;
+        QTest::newRow("floating set and accented letter") << "*[xé]É*"
+                                                          << "zzÉé" << true;
+        QTest::newRow("floating negated set takes an accented letter") << "*[!a]z*"
+                                                                       << "aaéz" << true;
+        QTest::newRow("floating any-one takes a wide character") << "*a?b*"
+                                                                 << "xa中b" << true;
+        QTest::newRow("floating digit refuses a wide character") << "*a#b*"
+                                                                 << "xa中b" << false;
+        const QString seventy(70, QLatin1Char('a'));
+        QTest::newRow("segment over one word found") << "*" + seventy + "[b]*"
+                                                     << "xx" + seventy + "a" + seventy + "bxx" << true;
+        QTest::newRow("segment over one word missed by one") << "*" + seventy + "[b]*"
+                                                             << "x" + seventy.chopped(1) + "bx" << false;
+        QTest::newRow("segment over one word at the end") << "*?" + seventy << "éé" + seventy << true;
+        QTest::newRow("segment over one word at the start")
+            << "[a]" + seventy + "*" << seventy + "b" << false;
+        QTest::newRow("long plain word found") << "*" + seventy + "b*"
+                                               << "xx" + seventy + "a" + seventy + "Bxx" << true;
+        QTest::newRow("long plain word missed") << "*" + seventy + "b*"
+                                                << "xx" + seventy + "a" + seventy + "xx" << false;
+        QTest::newRow("long segment with a set in its second word") << "*" + seventy + "[!a]"
+                                                                    << "aa" + seventy + "é" << true;
     }
     void matches() {
         QFETCH(QString, pattern);
@@ -214,6 +253,29 @@ private slots:
         const auto compiled = JetPattern::compile(pattern.toStdString(), &error);
         QVERIFY2(compiled.has_value(), qPrintable(error));
         QCOMPARE(compiled->matches(text.toStdString()), expected);
+    }
+
+    // A long segment against a long text of near misses once took seconds:
+    // every place of the text was a new start that failed at the segment's
+    // end. It is read once now, whatever the pattern.
+    void longSegmentAgainstLongText_data() {
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<bool>("endsInB");
+        QTest::newRow("set: no match") << "[b]" << false;
+        QTest::newRow("set: match at the very end") << "[b]" << true;
+        QTest::newRow("plain word: no match") << "b" << false;
+        QTest::newRow("plain word: match at the very end") << "b" << true;
+    }
+    void longSegmentAgainstLongText() {
+        QFETCH(QString, last);
+        QFETCH(bool, endsInB);
+        const std::string pattern = "*" + std::string(999, 'a') + last.toStdString() + "*";
+        std::string text(1 << 20, 'a');
+        if (endsInB)
+            text.back() = 'B';
+        const auto compiled = JetPattern::compile(pattern);
+        QVERIFY(compiled.has_value());
+        QCOMPARE(compiled->matches(text), endsInB);
     }
 
     void malformedPatternsAreErrors_data() {

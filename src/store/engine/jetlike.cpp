@@ -3,6 +3,7 @@
 #include "store/engine/jetutf8.h"
 
 #include <QChar>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -131,6 +132,12 @@ struct JetPattern::SetItem {
     bool range = false; // a range keeps its bounds as written
 };
 
+// The elements between two stars (or an end of the pattern and a star).
+struct JetPattern::Segment {
+    std::uint32_t begin = 0; // element index
+    std::uint32_t end = 0;
+};
+
 JetPattern::JetPattern() = default;
 JetPattern::~JetPattern() = default;
 JetPattern::JetPattern(const JetPattern&) = default;
@@ -242,6 +249,14 @@ std::optional<JetPattern> JetPattern::compile(std::string_view utf8Pattern, QStr
         else
             p.m_shape = Shape::Exact;
     }
+    // A long word is left to the general matcher, which reads the text
+    // once; the byte search tries the whole word at each place its first
+    // letter stands.
+    constexpr std::size_t kLongestSearchedWord = 64;
+    if (p.m_shape == Shape::Contains && p.m_literal.size() > kLongestSearchedWord)
+        p.m_shape = Shape::General;
+    if (p.m_shape == Shape::General)
+        p.splitIntoSegments();
     return p;
 }
 
@@ -327,41 +342,156 @@ bool JetPattern::elementMatches(const Element& e, char32_t c) const {
     return false;
 }
 
-// Every element but '*' takes exactly one character, so one remembered star
-// is enough: on a mismatch the latest star takes one more character and the
-// rest is tried again. No recursion and no allocation, whatever the pattern.
-bool JetPattern::matchesGeneral(std::string_view text) const {
-    const std::size_t count = m_elements.size();
-    std::size_t pi = 0;
-    std::size_t ti = 0;
-    std::size_t starPi = 0;
-    std::size_t starTi = 0;
-    bool haveStar = false;
-    while (true) {
-        if (pi < count && m_elements[pi].kind == Element::Kind::Star) {
-            haveStar = true;
-            starPi = ++pi;
-            starTi = ti;
-            continue;
-        }
-        if (ti == text.size())
-            break;
-        std::size_t next = ti;
-        const char32_t c = utf8::decode(text, next);
-        if (pi < count && elementMatches(m_elements[pi], c)) {
-            ti = next;
-            ++pi;
-            continue;
-        }
-        if (!haveStar)
-            return false;
-        utf8::decode(text, starTi);
-        ti = starTi;
-        pi = starPi;
+// The bit masks below hold one bit per element, 64 to a word.
+namespace {
+constexpr std::size_t kBits = 64;
+std::size_t wordsFor(std::size_t bits) {
+    return (bits + kBits - 1) / kBits;
+}
+// Bits [from, from + words * 64) of a mask of `total` words, as words.
+void sliceBits(const std::uint64_t* mask, std::size_t total, std::size_t from, std::size_t words,
+               std::uint64_t* out) {
+    const std::size_t first = from / kBits;
+    const unsigned shift = static_cast<unsigned>(from % kBits);
+    for (std::size_t w = 0; w < words; ++w) {
+        const std::size_t at = first + w;
+        std::uint64_t word = at < total ? mask[at] >> shift : 0;
+        if (shift != 0 && at + 1 < total)
+            word |= mask[at + 1] << (kBits - shift);
+        out[w] = word;
     }
-    while (pi < count && m_elements[pi].kind == Element::Kind::Star)
-        ++pi;
-    return pi == count;
+}
+} // namespace
+
+// A text is matched segment by segment: the stars between them take any
+// run, so each segment may be placed at its earliest place after the one
+// before, and only the first (without a leading star) and the last
+// (without a trailing star) are tied to an end of the text. A segment is
+// found with the shift-and method, one bit per element, so the text is read
+// once whatever the pattern: no backing up, no recursion.
+void JetPattern::splitIntoSegments() {
+    m_segments.clear();
+    m_leadingStar = !m_elements.empty() && m_elements.front().kind == Element::Kind::Star;
+    m_trailingStar = !m_elements.empty() && m_elements.back().kind == Element::Kind::Star;
+    Segment run;
+    for (std::size_t k = 0; k <= m_elements.size(); ++k) {
+        if (k == m_elements.size() || m_elements[k].kind == Element::Kind::Star) {
+            run.end = static_cast<std::uint32_t>(k);
+            if (run.end > run.begin)
+                m_segments.push_back(run);
+            run.begin = static_cast<std::uint32_t>(k + 1);
+        }
+    }
+    m_maskWords = wordsFor(m_elements.size());
+    m_asciiMasks.assign(128 * m_maskWords, 0);
+    m_anyMask.assign(m_maskWords, 0);
+    m_wideLiterals.clear();
+    m_sets.clear();
+    for (std::size_t k = 0; k < m_elements.size(); ++k) {
+        const Element& e = m_elements[k];
+        const std::uint64_t bit = std::uint64_t(1) << (k % kBits);
+        if (e.kind == Element::Kind::Star)
+            continue;
+        for (char32_t c = 0; c < 128; ++c) {
+            if (elementMatches(e, c))
+                m_asciiMasks[c * m_maskWords + k / kBits] |= bit;
+        }
+        // What takes a character beyond ASCII: '?' always, '#' never, a
+        // letter beyond ASCII only its own folded form, a set on asking.
+        if (e.kind == Element::Kind::AnyChar)
+            m_anyMask[k / kBits] |= bit;
+        else if (e.kind == Element::Kind::Literal && e.ch >= 0x80)
+            m_wideLiterals.emplace_back(e.ch, static_cast<std::uint32_t>(k));
+        else if (e.kind == Element::Kind::Set)
+            m_sets.push_back(static_cast<std::uint32_t>(k));
+    }
+    std::sort(m_wideLiterals.begin(), m_wideLiterals.end());
+}
+
+// The elements of s that take c, as a mask of wordsFor(s's length) words.
+void JetPattern::segmentMask(const Segment& s, char32_t c, std::uint64_t* out) const {
+    const std::size_t words = wordsFor(s.end - s.begin);
+    if (c < 0x80) {
+        sliceBits(m_asciiMasks.data() + c * m_maskWords, m_maskWords, s.begin, words, out);
+        return;
+    }
+    sliceBits(m_anyMask.data(), m_maskWords, s.begin, words, out);
+    const auto set = [&](std::uint32_t element) {
+        const std::size_t k = element - s.begin;
+        out[k / kBits] |= std::uint64_t(1) << (k % kBits);
+    };
+    const char32_t folded = foldCase(c);
+    for (auto it = std::lower_bound(m_wideLiterals.begin(), m_wideLiterals.end(), std::pair(folded, s.begin));
+         it != m_wideLiterals.end() && it->first == folded && it->second < s.end; ++it)
+        set(it->second);
+    for (auto it = std::lower_bound(m_sets.begin(), m_sets.end(), s.begin); it != m_sets.end() && *it < s.end;
+         ++it) {
+        if (elementMatches(m_elements[*it], c))
+            set(*it);
+    }
+}
+
+// Whether s matches the text from at on; at moves past it when it does.
+bool JetPattern::segmentAt(const Segment& s, std::string_view text, std::size_t& at) const {
+    for (std::uint32_t k = s.begin; k < s.end; ++k) {
+        if (at == text.size() || !elementMatches(m_elements[k], utf8::decode(text, at)))
+            return false;
+    }
+    return true;
+}
+
+// The earliest place from at on where s matches, at moved past it; with
+// atEnd, whether s matches the last characters of the text, starting at or
+// after at.
+bool JetPattern::findSegment(const Segment& s, std::string_view text, std::size_t& at, bool atEnd) const {
+    const std::size_t length = s.end - s.begin;
+    const std::size_t words = wordsFor(length);
+    constexpr std::size_t kOnStack = 8;
+    std::uint64_t stackState[kOnStack];
+    std::uint64_t stackMask[kOnStack];
+    std::vector<std::uint64_t> heap; // only for a segment of more than 512 elements
+    std::uint64_t* state = stackState;
+    std::uint64_t* mask = stackMask;
+    if (words > kOnStack) {
+        heap.assign(2 * words, 0);
+        state = heap.data();
+        mask = heap.data() + words;
+    }
+    std::fill(state, state + words, 0);
+    const std::size_t topWord = (length - 1) / kBits;
+    const std::uint64_t topBit = std::uint64_t(1) << ((length - 1) % kBits);
+    bool endsHere = false;
+    while (at < text.size()) {
+        segmentMask(s, utf8::decode(text, at), mask);
+        std::uint64_t carry = 1; // a match may start at every character
+        for (std::size_t w = 0; w < words; ++w) {
+            const std::uint64_t shifted = (state[w] << 1) | carry;
+            carry = state[w] >> (kBits - 1);
+            state[w] = shifted & mask[w];
+        }
+        endsHere = (state[topWord] & topBit) != 0;
+        if (endsHere && !atEnd)
+            return true;
+    }
+    return atEnd && endsHere;
+}
+
+bool JetPattern::matchesGeneral(std::string_view text) const {
+    std::size_t at = 0;
+    std::size_t next = 0; // the next segment to place
+    const std::size_t count = m_segments.size();
+    if (!m_leadingStar && !m_trailingStar && count <= 1) // no star at all
+        return (count == 0 || segmentAt(m_segments[0], text, at)) && at == text.size();
+    if (!m_leadingStar && count > 0 && !segmentAt(m_segments[next++], text, at))
+        return false;
+    const std::size_t loose = m_trailingStar ? count : count - 1; // segments that float
+    for (; next < loose; ++next) {
+        if (!findSegment(m_segments[next], text, at, false))
+            return false;
+    }
+    if (next < count) // the last segment, tied to the end of the text
+        return findSegment(m_segments[next], text, at, true);
+    return true;
 }
 
 } // namespace tolva::db

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -13,8 +15,10 @@ namespace tolva::db {
 // Jet's LIKE: '*' any run of characters, '?' any one character, '#' any one
 // digit, '[abc]' one of a set, '[a-z]' one of a range, '[!abc]' one not in a
 // set; '[*]' matches a literal '*'. Letter case is ignored, for accented
-// Latin letters too (é matches É). Works on UTF-8 without allocating, so it
-// runs as fast as SQLite's own LIKE.
+// Latin letters too (é matches É). Works on UTF-8 without allocating (but
+// for a stretch of more than 512 elements between two stars), so it runs as
+// fast as SQLite's own LIKE; a match reads the text once, front to back,
+// whatever the pattern.
 class JetPattern {
 public:
     // nullopt and *error set ("Invalid pattern string: ...") when the pattern is
@@ -39,14 +43,31 @@ public:
 private:
     struct Element;
     struct SetItem;
+    struct Segment;
     // The common shapes get matchers of their own; General walks m_elements.
     enum class Shape { General, Empty, AnyText, Exact, Prefix, Suffix, Contains };
 
     bool matchesGeneral(std::string_view utf8Text) const;
     bool elementMatches(const Element& e, char32_t c) const;
+    bool segmentAt(const Segment& s, std::string_view text, std::size_t& at) const;
+    bool findSegment(const Segment& s, std::string_view text, std::size_t& at, bool atEnd) const;
+    void segmentMask(const Segment& s, char32_t c, std::uint64_t* out) const;
+    void splitIntoSegments();
 
     std::vector<Element> m_elements; // defined in the .cpp
     std::vector<SetItem> m_setItems; // the members of every '[...]', in order
+    std::vector<Segment> m_segments; // General: the runs of elements between the stars
+    // General: for each ASCII character, a mask of m_maskWords words with a
+    // bit set for every element that takes it; m_anyMask the elements that
+    // take any character ('?'); m_wideLiterals (folded letter, element) for
+    // the letters beyond ASCII, sorted; m_sets the elements that are sets.
+    std::size_t m_maskWords = 0;
+    std::vector<std::uint64_t> m_asciiMasks;
+    std::vector<std::uint64_t> m_anyMask;
+    std::vector<std::pair<char32_t, std::uint32_t>> m_wideLiterals;
+    std::vector<std::uint32_t> m_sets;
+    bool m_leadingStar = false;
+    bool m_trailingStar = false;
     Shape m_shape = Shape::General;
     std::string m_literal; // ASCII, lower case: the fixed text of the shapes other than General
     std::string m_asciiPrefix;
