@@ -28,8 +28,11 @@ std::unique_ptr<QWidget> ConfigCommands::makeConfigureWindow() {
         [this] { m_app.loadDataWindows(); },
         [this] { returnToMainWindow(); },
         [this](const QString& folder) { return m_app.claimDataFolder(folder); },
+        [this](const QString& folder) { m_app.releaseClaimedFolder(folder); },
+        [this] { return m_app.savePendingEdit(); },
     };
-    auto window = std::make_unique<FrmFlags>(m_app.settings(), m_app.programFolder(), std::move(hooks));
+    auto window = std::make_unique<FrmFlags>(m_app.settings(), m_app.programFolder(), std::move(hooks),
+                                             m_app.state().defaultDataFolder);
     connect(window.get(), &FrmFlags::unloaded, &m_app, &App::unloadConfigureWindow);
     return window;
 }

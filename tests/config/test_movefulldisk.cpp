@@ -45,10 +45,14 @@ private slots:
         ScriptedPrompter prompts;
         prompts.setNextAnswer(true);
         const DataMoveHooks hooks{
-            {}, {}, {}, {}, {}, [&](const Settings& moved) {
-                                      SaveSettings(moved, program.path()); }};
+            {}, {}, {}, {}, {}, [&](const Settings& moved) { SaveSettings(moved, program.path()); }, {}, {}};
         QCOMPARE(LockMove(newFolder, settings, hooks), MoveOutcome::CopyFailed);
-        QCOMPARE(prompts.messages, QStringList{kCopyError});
+        // The problem, the disk's own words for it, and what happens now.
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].startsWith(kCopyError + "\r"), qPrintable(prompts.messages[0]));
+        QVERIFY2(prompts.messages[0].contains("No space left on device"), qPrintable(prompts.messages[0]));
+        QVERIFY2(prompts.messages[0].endsWith("The data stays in " + oldFolder + "."),
+                 qPrintable(prompts.messages[0]));
         QCOMPARE(settings.dataFolder, oldFolder);
         QCOMPARE(LoadSettings(program.path())->dataFolder, oldFolder);
         QCOMPARE(allRows(oldFolder + "/roster.mdb"), everyone);
