@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "base/error.h"
 #include "base/prompter.h"
+#include "config/backupnotice.h"
 #include "config/returnaddress.h"
 #include "config/ui/frmflags.h"
 
@@ -22,6 +23,12 @@ FrmFlags* ConfigCommands::frmflags() const {
 }
 
 std::unique_ptr<QWidget> ConfigCommands::makeConfigureWindow() {
+    if (!m_backupNoticeGiven) {
+        m_backupNoticeGiven = true;
+        const QString notice = noBackupNotice(m_app.dataFolder());
+        if (!notice.isEmpty())
+            prompter().message(notice);
+    }
     FrmFlags::Hooks hooks{
         [this] { m_app.closeFindWindow(); },
         [this] { m_app.closeMainWindowForMove(); },
