@@ -138,8 +138,13 @@ bool settingsWritten(Settings& settings, const QString& oldFolder, const DataMov
 // new folder would otherwise have none. True when it is there.
 bool backupMade(const QString& newFolder, CopyFileOps& ops) {
     QString why;
-    if (copyDatabaseChecked(people::databasePath(newFolder), fileIn(newFolder, people::kBackupFile), ops,
-                            &why))
+    bool made = false;
+    {
+        WaitCursor wait;
+        made = copyDatabaseChecked(people::databasePath(newFolder), fileIn(newFolder, people::kBackupFile),
+                                   ops, &why);
+    }
+    if (made)
         return true;
     qCWarning(lcConfig) << "no backup in" << newFolder << why;
     prompter().message(QStringLiteral("The data was moved, but no backup could be made in ") +
@@ -203,11 +208,7 @@ MoveOutcome moveFile(const QString& source, const QString& target, const QString
         reload(hooks);
         return MoveOutcome::NotSaved;
     }
-    bool backedUp = false;
-    {
-        WaitCursor wait;
-        backedUp = backupMade(newFolder, ops);
-    }
+    const bool backedUp = backupMade(newFolder, ops);
     removeOldFiles(oldFolder, backedUp, ops);
     reload(hooks);
     removeOldLockFile(oldFolder, ops);
@@ -219,11 +220,15 @@ MoveOutcome overwriteFile(const QString& source, const QString& target, const QS
     if (!closeDataWindows(hooks))
         return MoveOutcome::Refused;
     const QString oldFolder = settings.dataFolder;
-    WaitCursor wait;
     // The people there may be nowhere else: the file is kept beside the
     // copy, never deleted.
     const QString kept = setAsideName(target, kReplacedTag, exists);
-    if (!renameWithCompanions(target, kept, ops)) {
+    bool setAside = false;
+    {
+        WaitCursor wait;
+        setAside = renameWithCompanions(target, kept, ops);
+    }
+    if (!setAside) {
         const QString detail = ops.lastError();
         prompter().message(copyError(
             QStringLiteral("The data file there cannot be set aside") +
@@ -239,7 +244,12 @@ MoveOutcome overwriteFile(const QString& source, const QString& target, const QS
             qCWarning(lcConfig) << "the replaced file stays as" << kept;
     };
     QString why;
-    if (!copyDatabaseChecked(source, target, ops, &why)) {
+    bool copied = false;
+    {
+        WaitCursor wait;
+        copied = copyDatabaseChecked(source, target, ops, &why);
+    }
+    if (!copied) {
         putBack();
         prompter().message(copyError(why, oldFolder));
         reload(hooks);
