@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks the installation and the Debian package of a finished build:
-#  - cmake --install lays out every file, and the menu entry and the AppStream
-#    data pass their validators;
-#  - cpack makes tolva_<version>_amd64.deb with its library dependencies;
+#  - cmake --install lays out every file, the program stripped, the menu entry
+#    naming it by its absolute path, the icons drawn at every size, and the
+#    menu entry and the AppStream data pass their validators;
+#  - cpack makes tolva_<version>_amd64.deb with its library dependencies, and
+#    lintian (Debian's package checker) finds nothing to report in it;
 #  - the program unpacked from it into a read-only tree starts, as an ordinary
 #    user with a scratch home, and keeps its settings and data in that home.
 # Usage: packaging/check-package.sh [build folder]   (default: build)
@@ -41,15 +43,25 @@ wait_for() {
 step "install into a scratch prefix"
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/tolva share/applications/tolva.desktop share/metainfo/tolva.metainfo.xml share/man/man1/tolva.1.gz; do
+metainfo=share/metainfo/example.corvel.tolva.metainfo.xml
+for f in bin/tolva share/applications/tolva.desktop $metainfo share/man/man1/tolva.1.gz \
+    share/doc/tolva/changelog.gz share/doc/tolva/copyright share/icons/hicolor/scalable/apps/tolva.svg; do
     [ -f "$prefix/$f" ] || fail "cmake --install left out $f"
 done
-for size in 48 128 256; do
+file "$prefix/bin/tolva" | grep -q ", stripped" || fail "the installed program is not stripped: $(file "$prefix/bin/tolva")"
+file "$build/tolva" | grep -q "with debug_info" || fail "the build tree's program lost its debug data"
+for size in 16 22 24 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/tolva.png"
     file "$icon" | grep -q "PNG image data, $size x $size" || fail "no ${size} px icon: $(file "$icon")"
 done
-desktop-file-validate "$prefix/share/applications/tolva.desktop" || fail "desktop-file-validate"
-appstreamcli validate --no-net "$prefix/share/metainfo/tolva.metainfo.xml" || fail "appstreamcli validate"
+entry="$prefix/share/applications/tolva.desktop"
+for key in Exec TryExec; do
+    grep -qx "$key=$prefix/bin/tolva" "$entry" || fail "the menu entry's $key is not $prefix/bin/tolva: $(grep "^$key=" "$entry")"
+done
+desktop-file-validate "$entry" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$prefix/$metainfo" || fail "appstreamcli validate"
+# Every address in the AppStream data must resolve; it carries none.
+! grep -Eq 'https?://' "$prefix/$metainfo" || fail "the AppStream data names an address: $(grep -E 'https?://' "$prefix/$metainfo")"
 zcat "$prefix/share/man/man1/tolva.1.gz" | grep -q '^\.TH TOLVA 1' || fail "the man page has no title line"
 
 step "build the Debian package"
@@ -62,6 +74,14 @@ for lib in libqt6widgets6 libsqlite3-0; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 dpkg-deb -c "$deb"
+packaged="$scratch/packaged"
+dpkg-deb -x "$deb" "$packaged"
+grep -qx "Exec=/usr/bin/tolva" "$packaged/usr/share/applications/tolva.desktop" ||
+    fail "the package's menu entry does not start /usr/bin/tolva"
+step "lintian"
+lintian_says=$(lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>&1) ||
+    { echo "$lintian_says"; fail "lintian reports the package"; }
+grep -v "^running with root privileges" <<<"$lintian_says" || true
 
 step "start the unpacked program from a read-only tree"
 root="$scratch/root"

@@ -5,6 +5,7 @@
 #include "mainwin/ui/frmedit.h"
 #include "search/ui/findwindow.h"
 #include "store/settings.h"
+#include "store/usermessages.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -162,6 +163,26 @@ void App::closeMainWindowForMove() {
     if (m_edit)
         m_edit->close();
     m_edit.reset();
+}
+
+void App::releaseClaimedFolder(const QString& folder) {
+    if (m_claimedFolder != folder)
+        return;
+    m_claimedLock.reset();
+    m_claimedFolder.clear();
+}
+
+bool App::savePendingEdit() {
+    if (!m_edit)
+        return true;
+    try {
+        m_edit->roster().writeForExit();
+        return true;
+    } catch (const Error& e) {
+        prompter().message(messageForUser(e, databasePath()) + QLatin1Char('\r') +
+                           QStringLiteral("The data files were not moved."));
+        return false;
+    }
 }
 
 bool App::claimDataFolder(const QString& folder) {

@@ -89,6 +89,13 @@ public:
     // ends on the old folder drops it. A folder that does not exist yet is
     // locked once the windows load on it.
     bool claimDataFolder(const QString& folder);
+    // Gives up the claim on folder when a move ended without working there.
+    void releaseClaimedFolder(const QString& folder);
+    // Writes the person the main window shows, as the exit does, before a
+    // move closes anything; false, with the user told and the typed text
+    // still on the screen, when it cannot be written. True without a main
+    // window.
+    bool savePendingEdit();
     // The same in the steps a move of the data files takes, the copy coming
     // between the close and the load:
     // closeFindWindow closes and unloads the find window (unless a move is

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "base/error.h"
 #include "base/prompter.h"
+#include "config/backupnotice.h"
 #include "config/returnaddress.h"
 #include "config/ui/frmflags.h"
 
@@ -22,14 +23,23 @@ FrmFlags* ConfigCommands::frmflags() const {
 }
 
 std::unique_ptr<QWidget> ConfigCommands::makeConfigureWindow() {
+    if (!m_backupNoticeGiven) {
+        m_backupNoticeGiven = true;
+        const QString notice = noBackupNotice(m_app.dataFolder());
+        if (!notice.isEmpty())
+            prompter().message(notice);
+    }
     FrmFlags::Hooks hooks{
         [this] { m_app.closeFindWindow(); },
         [this] { m_app.closeMainWindowForMove(); },
         [this] { m_app.loadDataWindows(); },
         [this] { returnToMainWindow(); },
         [this](const QString& folder) { return m_app.claimDataFolder(folder); },
+        [this](const QString& folder) { m_app.releaseClaimedFolder(folder); },
+        [this] { return m_app.savePendingEdit(); },
     };
-    auto window = std::make_unique<FrmFlags>(m_app.settings(), m_app.programFolder(), std::move(hooks));
+    auto window = std::make_unique<FrmFlags>(m_app.settings(), m_app.programFolder(), std::move(hooks),
+                                             m_app.state().defaultDataFolder);
     connect(window.get(), &FrmFlags::unloaded, &m_app, &App::unloadConfigureWindow);
     return window;
 }

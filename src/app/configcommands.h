@@ -33,6 +33,9 @@ private:
     void returnToMainWindow();
 
     App& m_app;
+    // The first configure window of a run is loaded by the start-up: the
+    // moment to tell once that the data folder gets no backup.
+    bool m_backupNoticeGiven = false;
 };
 
 } // namespace tolva

@@ -12,7 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace tolva {
 namespace {
@@ -31,23 +35,43 @@ bool hasCompanion(const QString& path) {
 bool CopyFileOps::copy(const QString& source, const QString& destination) {
     QFile in(source);
     QFile out(destination);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        qCWarning(lcConfig) << "cannot open for the copy:" << source << destination << out.errorString();
+    // Made open to this user alone, so the people are never readable by
+    // others while the bytes go in; the source's own mode follows.
+    if (!in.open(QIODevice::ReadOnly)) {
+        setLastError(in.errorString());
+        qCWarning(lcConfig) << "cannot open for the copy:" << source << in.errorString();
+        return false;
+    }
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
+        setLastError(out.errorString());
+        qCWarning(lcConfig) << "cannot open for the copy:" << destination << out.errorString();
         return false;
     }
     QByteArray chunk;
     while (!(chunk = in.read(kChunk)).isEmpty()) {
         if (!writeAll(out, chunk)) {
+            setLastError(out.errorString());
             qCWarning(lcConfig) << "copy cut short:" << destination << out.errorString();
             return false;
         }
     }
     if (in.error() != QFileDevice::NoError || !out.flush()) {
+        setLastError(in.error() != QFileDevice::NoError ? in.errorString() : out.errorString());
         qCWarning(lcConfig) << "copy failed:" << in.errorString() << out.errorString();
         return false;
     }
+    struct stat st {};
+    if (::fstat(in.handle(), &st) != 0 || ::fchmod(out.handle(), st.st_mode & 07777) != 0) {
+        setLastError(QString::fromLocal8Bit(std::strerror(errno)));
+        qCWarning(lcConfig) << "cannot give the copy the source's mode:" << destination << lastError();
+        return false;
+    }
     out.close();
-    return out.error() == QFileDevice::NoError;
+    if (out.error() != QFileDevice::NoError) {
+        setLastError(out.errorString());
+        return false;
+    }
+    return true;
 }
 
 bool CopyFileOps::flush(const QString& path) {
@@ -55,6 +79,7 @@ bool CopyFileOps::flush(const QString& path) {
         db::syncFile(path);
         return true;
     } catch (const Error& e) {
+        setLastError(e.message());
         qCWarning(lcConfig) << e.message();
         return false;
     }
@@ -67,13 +92,16 @@ bool CopyFileOps::check(const QString& copy, const QString& source, int people) 
 }
 
 bool CopyFileOps::rename(const QString& from, const QString& to) {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        setLastError(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
+    }
     // The new name is only safe once the folder's entry is on the disk too.
     try {
         db::syncFolderOf(to);
         return true;
     } catch (const Error& e) {
+        setLastError(e.message());
         qCWarning(lcConfig) << e.message();
         return false;
     }
@@ -116,21 +144,42 @@ int peopleInSoundFile(const QString& path) {
     return peopleIn(path, true);
 }
 
-bool copyDatabaseChecked(const QString& source, const QString& target, CopyFileOps& ops) {
+bool copyDatabaseChecked(const QString& source, const QString& target, CopyFileOps& ops, QString* reason) {
+    ops.setLastError({});
+    const auto fail = [&](const QString& what) {
+        if (reason) {
+            const QString detail = ops.lastError();
+            *reason = detail.isEmpty() ? what : what + QStringLiteral(" (") + detail + QLatin1Char(')');
+        }
+    };
     // The source was checked when the program started; what matters now is
     // that the copy holds what it holds.
     const int people = peopleIn(source, false);
     if (people < 0) {
         qCWarning(lcConfig) << "the file to copy cannot be read:" << source;
+        if (reason)
+            *reason = QStringLiteral("the data file cannot be read");
         return false;
     }
     const QString partial = setAsideName(target, QStringLiteral("copy"), [](const QString& p) {
         return QFileInfo::exists(p) || QFileInfo(p).isSymLink();
     });
-    const bool copied = ops.copy(source, partial) && ops.flush(partial) && ops.check(partial, source, people);
+    bool done = false;
+    if (!ops.copy(source, partial))
+        fail(QStringLiteral("the copy could not be written"));
+    else if (!ops.flush(partial))
+        fail(QStringLiteral("the copy could not be put on the disk"));
+    else if (!ops.check(partial, source, people))
+        fail(QStringLiteral("the copy does not hold what the data file holds"));
     // A journal beside the target belongs to the file being replaced: left
     // there, it would be played back into the copy.
-    if (copied && removeCompanionFiles(target) && ops.rename(partial, target))
+    else if (!removeCompanionFiles(target))
+        fail(QStringLiteral("an old journal file beside ") + target + QStringLiteral(" cannot be removed"));
+    else if (!ops.rename(partial, target))
+        fail(QStringLiteral("the copy could not be given its name"));
+    else
+        done = true;
+    if (done)
         return true;
     qCWarning(lcConfig) << "checked copy failed:" << source << "->" << target;
     if (QFileInfo::exists(partial) && !ops.remove(partial))

@@ -21,6 +21,14 @@ public:
     // the disk.
     virtual bool rename(const QString& from, const QString& to);
     virtual bool remove(const QString& path);
+
+    // The system's words for the last step that failed ("No space left on
+    // device"); empty when the step had none to give.
+    QString lastError() const { return m_lastError; }
+    void setLastError(const QString& why) { m_lastError = why; }
+
+private:
+    QString m_lastError;
 };
 
 // The steps as the program runs them.
@@ -35,8 +43,11 @@ int peopleInSoundFile(const QString& path);
 // Replaces (or creates) target by a copy of the people database source that
 // can be trusted: the bytes go to a new file beside target, which is flushed
 // to the disk and checked against the source before it is renamed to
-// target. On any failure the new file is removed, target is left as it
-// was, and the answer is false. The source is never changed.
-bool copyDatabaseChecked(const QString& source, const QString& target, CopyFileOps& ops);
+// target. The copy has the source file's permissions. On any failure the
+// new file is removed, target is left as it was, the answer is false and
+// reason (when given) says in a user's words what went wrong. The source is
+// never changed.
+bool copyDatabaseChecked(const QString& source, const QString& target, CopyFileOps& ops,
+                         QString* reason = nullptr);
 
 } // namespace tolva

@@ -117,7 +117,9 @@ StartupSequence::Step StartupSequence::repairOrRestore(const StartupPaths& paths
                         QStringLiteral("The repaired file holds %1 people; the damaged file is "
                                        "kept as %2")
                             .arg(copy.people)
-                            .arg(nameOf(aside))}));
+                            .arg(nameOf(aside)),
+                        QStringLiteral("Check that nobody is missing; if people are, close Tolva and put "
+                                       "a copy of your own in place of roster.mdb")}));
             return Step::Again;
         }
         clearFile(copy.path, *m_ops);

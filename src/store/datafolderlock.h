@@ -11,7 +11,8 @@ inline const QString kDataFolderLockFile = QStringLiteral("roster.ldb");
 // What the user is told when another running Tolva holds dataFolder.
 inline QString alreadyRunningMessage(const QString& dataFolder) {
     return QStringLiteral("Tolva is already running with this data folder") + QLatin1Char('\r') +
-           QDir::toNativeSeparators(dataFolder);
+           QDir::toNativeSeparators(dataFolder) + QLatin1Char('\r') +
+           QStringLiteral("Use the Tolva that is open, or close it and start Tolva again");
 }
 
 // One program per data folder: a lock file beside roster.mdb, held for as

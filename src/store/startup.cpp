@@ -123,7 +123,9 @@ void StartupSequence::noteBackupRefresh(const StartupPaths& paths, const std::op
     // that stays old start after start is, and the user is told once.
     if (recordMissedBackup(paths.folder, *failure) == kMissedBackupsBeforeTelling)
         prompter().message(QStringLiteral("The automatic backup could not be refreshed") + QLatin1Char('\r') +
-                           *failure);
+                           *failure + QLatin1Char('\r') +
+                           QStringLiteral("Make room on the disk or make the data folder writable; Tolva "
+                                          "tries again at the next start"));
 }
 
 } // namespace tolva

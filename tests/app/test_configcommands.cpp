@@ -88,6 +88,9 @@ private slots:
     }
 
     void moveReloadsTheMainWindowOnTheNewFolder() {
+        // Made first, so it goes last: the program's lock on it is given up
+        // before the folder is removed.
+        TempFolder newFolder;
         MainWindowRig rig;
         rig.people.add("Adams");
         rig.people.add("Baker");
@@ -95,7 +98,6 @@ private slots:
         rig.loadFind();
         rig.box(5)->setText("Typed Ltd"); // Adams's company, typed and not yet stored
         const QString oldFolder = rig.people.folder();
-        TempFolder newFolder;
         FrmFlags* w = openFromMenu(rig);
         QVERIFY(w);
 
@@ -137,7 +139,9 @@ private slots:
         FrmFlags* w = openFromMenu(rig);
         QVERIFY(w);
         w->Fpath()->setText(other.folder());
+        // Typed, so the button shows; a blank would be part of the name.
         QTest::keyClicks(w->Fpath(), " ");
+        QTest::keyClick(w->Fpath(), Qt::Key_Backspace);
         rig.prompter.setNextAnswer(false);
         QTest::mouseClick(w->Command1(), Qt::LeftButton);
         QCOMPARE(rig.prompter.messages, QStringList{kUsingFoundFile});
@@ -158,12 +162,36 @@ private slots:
         QVERIFY(w);
         w->Fpath()->setText(other.folder());
         QTest::keyClicks(w->Fpath(), " ");
+        QTest::keyClick(w->Fpath(), Qt::Key_Backspace);
         QTest::mouseClick(w->Command1(), Qt::LeftButton);
         QVERIFY(rig.prompter.questions.isEmpty());
         QCOMPARE(rig.prompter.messages, QStringList{alreadyRunningMessage(other.folder())});
         QCOMPARE(rig.application.dataFolder(), rig.people.folder());
         QCOMPARE(rig.w().state().TotalCount, 1);
         QCOMPARE(other.count(), 1);
+    }
+
+    // A folder the move refuses is left to whoever wants it: a second Tolva
+    // may start there.
+    void refusedFolderIsNotKeptLocked() {
+        MainWindowRig rig;
+        rig.people.add("Adams");
+        QVERIFY(rig.open());
+        TempFolder damaged;
+        QFile file(damaged.file("roster.mdb"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+        file.close();
+        FrmFlags* w = openFromMenu(rig);
+        QVERIFY(w);
+        w->Fpath()->setText(damaged.path());
+        w->Command1()->show();
+        rig.prompter.setNextAnswer(false);
+        QTest::mouseClick(w->Command1(), Qt::LeftButton);
+        QCOMPARE(rig.prompter.messages.size(), 1);
+        QVERIFY(rig.prompter.messages[0].startsWith("The data file found there is damaged"));
+        QCOMPARE(rig.application.dataFolder(), rig.people.folder());
+        QCOMPARE(DataFolderLock(damaged.path()).state(), DataFolderLock::State::Held);
     }
 
     void changeReturnAddressFromTheMenu() {

@@ -227,7 +227,8 @@ private slots:
         QVERIFY(second.app.endRequested);
         QVERIFY(!second.application.frmEdit());
         QCOMPARE(prompter.messages,
-                 QStringList{"Tolva is already running with this data folder\r" + first.folder.path()});
+                 QStringList{"Tolva is already running with this data folder\r" + first.folder.path() +
+                             "\rUse the Tolva that is open, or close it and start Tolva again"});
         QCOMPARE(readFile(first.folder.file("roster.mdb")), roster);
         QCOMPARE(prompter.waitDepth, 0);
     }

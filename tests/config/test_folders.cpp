@@ -19,15 +19,15 @@ private slots:
                                   << "/srv/data";
         QTest::newRow("relative to the folder shown") << "sub/data"
                                                       << "@/sub/data";
-        QTest::newRow("blanks around") << "  sub "
-                                       << "@/sub";
+        QTest::newRow("blanks are part of the name") << " sub "
+                                                     << "@/ sub ";
         QTest::newRow("home") << "~"
                               << "$HOME";
         QTest::newRow("under home") << "~/tolva"
                                     << "$HOME/tolva";
         QTest::newRow("a name starting with ~") << "~other"
                                                 << "@/~other";
-        QTest::newRow("nothing") << "   "
+        QTest::newRow("nothing") << ""
                                  << "";
     }
     void typedPaths() {

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -82,6 +83,8 @@ struct WindowRig {
                               [this] { log << "closeMain"; },
                               [this] { log << "load " + settings.dataFolder; },
                               [this] { log << "showMain"; },
+                              {},
+                              {},
                               {}};
         window = std::make_unique<FrmFlags>(settings, program, hooks);
         return *window;
@@ -104,6 +107,9 @@ private slots:
     void firstState_data();
     void firstState();
     void missingDataFolderGivesWayToProgramFolder();
+    void missingDataFolderOfAnInstalledCopy();
+    void longDriveNameIsElidedInTheMiddle();
+    void frameIsCentred();
     void pickingAFolderShowsTheButton();
     void choosingADriveShowsItsTopFolder();
     void typedFolderIsFollowed();
@@ -184,8 +190,56 @@ void TestFrmFlags::missingDataFolderGivesWayToProgramFolder() {
     QCOMPARE(rig.settings.dataFolder, rig.program);
     QCOMPARE(w.Fpath()->text(), rig.program);
     QCOMPARE(w.Dir1()->path(), rig.program);
+    QCOMPARE(rig.prompter.messages, QStringList{"The data folder " + rig.tree.file("unplugged") +
+                                                " was not found.\rTolva uses " + rig.program + "."});
+    w.Load(); // the menu opens it again: nothing more to tell
+    QCOMPARE(rig.prompter.messages.size(), 1);
     w.close();
     QCOMPARE(linesOf(rig.ini()).at(2), rig.program);
+}
+
+// An installed copy keeps its settings apart from its data: a missing data
+// folder gives way to the first run's data folder, never to the settings'.
+void TestFrmFlags::missingDataFolderOfAnInstalledCopy() {
+    WindowRig rig;
+    const QString firstData = rig.tree.file("share/tolva");
+    QDir().mkpath(firstData);
+    rig.settings.dataFolder = rig.tree.file("unplugged");
+    FrmFlags w(rig.settings, rig.program, {}, firstData);
+    QCOMPARE(rig.settings.dataFolder, firstData);
+    QCOMPARE(w.Fpath()->text(), firstData);
+    QCOMPARE(rig.prompter.messages, QStringList{"The data folder " + rig.tree.file("unplugged") +
+                                                " was not found.\rTolva uses " + firstData + "."});
+    w.close();
+    QCOMPARE(linesOf(rig.ini()).at(2), firstData);
+}
+
+// A long mount point is cut in the middle, where mount points differ least,
+// and the whole path is its tooltip.
+void TestFrmFlags::longDriveNameIsElidedInTheMiddle() {
+    WindowRig rig;
+    FrmFlags& w = rig.open();
+    const QString mount = "/";
+    DriveList* drives = w.Drive1();
+    const QString longName = rig.tree.file("a-very-long-mount-point-name/for-the-usb-backup-disk");
+    QDir().mkpath(longName);
+    QVERIFY(drives->setDrive(longName));
+    QCOMPARE(drives->toolTip(), longName);
+    QCOMPARE(drives->itemData(drives->currentIndex(), Qt::ToolTipRole).toString(), longName);
+    const QString shown = drives->shownText();
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(shown.startsWith(longName.left(3)) && shown.endsWith(longName.right(3)), qPrintable(shown));
+    QVERIFY(drives->setDrive(mount));
+    QCOMPARE(drives->shownText(), mount);
+}
+
+void TestFrmFlags::frameIsCentred() {
+    WindowRig rig;
+    FrmFlags& w = rig.open();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = w.frameGeometry();
+    QVERIFY2(qAbs(frame.center().x() - screen.center().x()) <= 1, qPrintable(QString::number(frame.x())));
+    QVERIFY2(qAbs(frame.center().y() - screen.center().y()) <= 1, qPrintable(QString::number(frame.y())));
 }
 
 void TestFrmFlags::pickingAFolderShowsTheButton() {
@@ -334,7 +388,8 @@ void TestFrmFlags::moveButtonOnTheSameFolder() {
 
 void TestFrmFlags::failedReloadIsShown() {
     WindowRig rig;
-    FrmFlags::Hooks hooks{{}, {}, [] { throw Error(Error::Code::Io, "Data file cannot be opened"); }, {}, {}};
+    FrmFlags::Hooks hooks{{}, {}, [] { throw Error(Error::Code::Io, "Data file cannot be opened"); }, {}, {},
+                          {}, {}};
     FrmFlags w(rig.settings, rig.program, hooks);
     QVERIFY(showActive(&w));
     w.Fpath()->setText(rig.tree.file("moved"));

@@ -52,7 +52,8 @@ private slots:
             prompts.setNextAnswer(true); // "Move current data files to the new location?"
             Settings s = before;
             const DataMoveHooks hooks{
-                {}, {}, {}, {}, {}, [&](const Settings& moved) { SaveSettings(moved, program.path()); }};
+                {}, {}, {}, {}, {}, [&](const Settings& moved) { SaveSettings(moved, program.path()); },
+                {}, {}};
             LockMove(newFolder, s, hooks);
             SaveSettings(s, program.path()); // the configure window closes
         };
@@ -93,18 +94,27 @@ private slots:
         QFile::copy(m_templates.file("roster.mdb"), oldFolder + "/rostback.mdb");
         Settings settings{"Ann Owner", 0, oldFolder, "", "", ""};
         bool oldFileThereWhenSaved = false;
-        const DataMoveHooks hooks{{}, {}, {}, {}, {}, [&](const Settings& moved) {
+        const DataMoveHooks hooks{{},
+                                  {},
+                                  {},
+                                  {},
+                                  {},
+                                  [&](const Settings& moved) {
                                       QCOMPARE(moved.dataFolder, newFolder);
                                       oldFileThereWhenSaved = QFile::exists(oldFolder + "/roster.mdb");
                                       throw Error(Error::Code::Io, "Settings file cannot be written");
-                                  }};
+                                  },
+                                  {},
+                                  {}};
         ScriptedPrompter prompts;
         prompts.setNextAnswer(true);
         LockMove(newFolder, settings, hooks);
         QVERIFY(oldFileThereWhenSaved);
         QCOMPARE(peopleIn(oldFolder + "/roster.mdb"), qint64(kPeople));
         QCOMPARE(peopleIn(oldFolder + "/rostback.mdb"), qint64(kPeople));
-        QCOMPARE(peopleIn(newFolder + "/roster.mdb"), qint64(kPeople));
+        // The move did not happen: the copy is gone, the old folder in use.
+        QVERIFY(!QFile::exists(newFolder + "/roster.mdb"));
+        QCOMPARE(settings.dataFolder, oldFolder);
         QCOMPARE(prompts.messages.size(), 1);
         QVERIFY2(prompts.messages[0].contains(oldFolder), qPrintable(prompts.messages[0]));
     }

@@ -10,6 +10,7 @@
 #include "support/smalldisk.h"
 #include "support/tempfolder.h"
 
+#include <QDir>
 #include <QtTest>
 
 using namespace tolva;
@@ -45,14 +46,46 @@ private slots:
         ScriptedPrompter prompts;
         prompts.setNextAnswer(true);
         const DataMoveHooks hooks{
-            {}, {}, {}, {}, {}, [&](const Settings& moved) {
-                                      SaveSettings(moved, program.path()); }};
+            {}, {}, {}, {}, {}, [&](const Settings& moved) { SaveSettings(moved, program.path()); }, {}, {}};
         QCOMPARE(LockMove(newFolder, settings, hooks), MoveOutcome::CopyFailed);
-        QCOMPARE(prompts.messages, QStringList{kCopyError});
+        // The problem, the disk's own words for it, and what happens now.
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(prompts.messages[0].startsWith(kCopyError + "\r"), qPrintable(prompts.messages[0]));
+        QVERIFY2(prompts.messages[0].contains("No space left on device"), qPrintable(prompts.messages[0]));
+        QVERIFY2(prompts.messages[0].endsWith("The data stays in " + oldFolder + "."),
+                 qPrintable(prompts.messages[0]));
         QCOMPARE(settings.dataFolder, oldFolder);
         QCOMPARE(LoadSettings(program.path())->dataFolder, oldFolder);
         QCOMPARE(allRows(oldFolder + "/roster.mdb"), everyone);
         QCOMPARE(allRows(oldFolder + "/rostback.mdb"), everyone);
+        QCOMPARE(QDir(newFolder).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+
+    // No to the move, and no room for a new data file: the user learns the
+    // disk is full, not that a folder should be made writable, and nothing
+    // changes.
+    void newFileOnAFullDiskSaysTheDiskIsFull() {
+        SmallDisk disk(4096);
+        if (!disk.mounted())
+            QSKIP(SmallDisk::whyNot());
+        TempFolder program, place;
+        const QString oldFolder = place.path();
+        makePeopleDatabase(oldFolder + "/roster.mdb", manyPeople(10));
+        disk.fill(0);
+        const QString newFolder = disk.file("new");
+        QDir().mkpath(newFolder);
+        Settings settings{"Ann Owner", 0, oldFolder, "", "", ""};
+        ScriptedPrompter prompts;
+        prompts.setNextAnswer(false);
+        QStringList loaded;
+        const DataMoveHooks hooks{{}, {}, [&] { loaded << settings.dataFolder; },
+                                  {}, {}, [&](const Settings& s) { SaveSettings(s, program.path()); },
+                                  {}, {}};
+        QCOMPARE(LockMove(newFolder, settings, hooks), MoveOutcome::Refused);
+        QCOMPARE(prompts.messages, QStringList{"A new data file cannot be made in " + newFolder +
+                                               "\rThe disk is full.\rThe data stays in " + oldFolder + "."});
+        QCOMPARE(settings.dataFolder, oldFolder);
+        QCOMPARE(loaded, QStringList{oldFolder});
         QCOMPARE(QDir(newFolder).entryList(QDir::Files | QDir::Hidden), QStringList{});
     }
 };

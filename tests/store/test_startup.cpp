@@ -209,7 +209,8 @@ private slots:
             QCOMPARE(
                 prompts.messages,
                 QStringList{QString("Data file damaged and repaired\rThe repaired file holds %1 people; the "
-                                    "damaged file is kept as %2")
+                                    "damaged file is kept as %2\rCheck that nobody is missing; if people "
+                                    "are, close Tolva and put a copy of your own in place of roster.mdb")
                                 .arg(left)
                                 .arg(aside[0])});
         }

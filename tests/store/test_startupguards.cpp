@@ -94,7 +94,8 @@ private slots:
 
         QVERIFY(!StartupSequence(program.path(), {}).run().has_value());
         QCOMPARE(prompts.messages,
-                 QStringList{"Tolva is already running with this data folder\r" + data.path()});
+                 QStringList{"Tolva is already running with this data folder\r" + data.path() +
+                             "\rUse the Tolva that is open, or close it and start Tolva again"});
         QCOMPARE(snapshotOf(data.path()), before);
 
         // Once the first has ended, the folder is free again.
@@ -203,7 +204,8 @@ private slots:
             QStringList{"compact roster.mdb rosttemp.mdb", "copy pages roster.mdb rosttemp.mdb"};
         const QString told =
             "The automatic backup could not be refreshed\rThe compacted copy rosttemp.mdb cannot be "
-            "written (disk full).";
+            "written (disk full).\rMake room on the disk or make the data folder writable; Tolva tries "
+            "again at the next start";
         QList<int> messagesPerStart;
         for (int start = 0; start < 4; ++start) {
             ScriptedPrompter prompts;

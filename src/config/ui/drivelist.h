@@ -6,7 +6,9 @@ namespace tolva {
 
 // Drive1: the drives of the machine (see dataDrives), each by its mount
 // point. A change of the chosen drive, by the user or by setDrive, emits
-// driveChanged.
+// driveChanged. A mount point too long for the box is shortened in the
+// middle, where two mount points are most alike; its tooltip is the whole
+// path.
 class DriveList : public QComboBox {
     Q_OBJECT
 public:
@@ -18,8 +20,17 @@ public:
     // unchanged, when no such mount point exists.
     bool setDrive(const QString& mountPoint);
 
+    // The text the box shows for its drive.
+    QString shownText() const;
+
 signals:
     void driveChanged(const QString& mountPoint);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void addDrive(const QString& mountPoint);
 };
 
 } // namespace tolva

@@ -11,6 +11,7 @@
 #include "config/ui/folderlist.h"
 #include "config/ui/roundedframe.h"
 #include "config/ui/wrappingbutton.h"
+#include "store/engine/dbfile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,9 +81,11 @@ private:
 
 } // namespace
 
-FrmFlags::FrmFlags(Settings& settings, QString programFolder, Hooks hooks, QWidget* parent)
+FrmFlags::FrmFlags(Settings& settings, QString programFolder, Hooks hooks, QString fallbackFolder,
+                   QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_settings(settings), m_programFolder(std::move(programFolder)), m_hooks(std::move(hooks)) {
+      m_settings(settings), m_programFolder(std::move(programFolder)), m_hooks(std::move(hooks)),
+      m_fallbackFolder(fallbackFolder.isEmpty() ? m_programFolder : std::move(fallbackFolder)) {
     initResources();
     setObjectName(QStringLiteral("frmflags"));
     setWindowTitle(QStringLiteral("Configure Tolva"));
@@ -152,16 +155,31 @@ void FrmFlags::connectControls() {
     });
 }
 
-void FrmFlags::Load() {
+void FrmFlags::centre() {
+    // move() places the frame of a window: it is the frame that is centred.
     if (const QScreen* s = QGuiApplication::primaryScreen()) {
         const QRect g = s->availableGeometry();
-        move(g.x() + (g.width() - frameGeometry().width()) / 2,
-             g.y() + (g.height() - frameGeometry().height()) / 2);
+        const QSize frame = frameGeometry().size();
+        move(g.x() + (g.width() - frame.width()) / 2, g.y() + (g.height() - frame.height()) / 2);
     }
+}
+
+void FrmFlags::Load() {
+    centre();
     m_check2->setChecked(std::abs(m_settings.printReturnAddress) != 0);
 
-    // A data folder that cannot be shown gives way to the program's folder.
-    const auto fallBack = [this] { m_settings.dataFolder = m_programFolder; };
+    // A data folder that cannot be shown gives way to the fallback folder.
+    // An installed copy's program folder holds its settings, never its
+    // data: the next start would build an empty file there.
+    const auto fallBack = [this] {
+        if (m_settings.dataFolder == m_fallbackFolder)
+            return;
+        prompter().message(
+            QStringLiteral("The data folder ") + QDir::toNativeSeparators(m_settings.dataFolder) +
+            QStringLiteral(" was not found.") + QLatin1Char('\r') + QStringLiteral("Tolva uses ") +
+            QDir::toNativeSeparators(m_fallbackFolder) + QLatin1Char('.'));
+        m_settings.dataFolder = m_fallbackFolder;
+    };
     if (!m_drive1->setDrive(driveOf(m_settings.dataFolder))) {
         fallBack();
         m_drive1->setDrive(driveOf(m_settings.dataFolder));
@@ -189,10 +207,15 @@ void FrmFlags::bringToFront() {
 }
 
 void FrmFlags::Command1_Click() {
-    const DataMoveHooks hooks{
-        m_hooks.closeFindWindow, m_hooks.closeMainWindow,
-        m_hooks.loadMainWindow,  [this] { bringToFront(); },
-        m_hooks.claimFolder,     [this](const Settings& s) { SaveSettings(s, m_programFolder); }};
+    const auto save = [this](const Settings& s) {
+        SaveSettings(s, m_programFolder);
+        // The renamed settings file must be on the disk before the old
+        // folder's data file is unlinked.
+        db::syncFolderOf(m_programFolder + QLatin1Char('/') + kSettingsFileName);
+    };
+    const DataMoveHooks hooks{m_hooks.closeFindWindow,    m_hooks.closeMainWindow, m_hooks.loadMainWindow,
+                              [this] { bringToFront(); }, m_hooks.claimFolder,     save,
+                              m_hooks.releaseFolder,      m_hooks.savePendingEdit};
     try {
         const InputBlock block; // what is typed during the move is dropped
         LockMove(typedPath(m_fpath->text(), m_dir1->path()), m_settings, hooks);
@@ -218,6 +241,12 @@ void FrmFlags::ExitArea() {
 }
 
 bool FrmFlags::event(QEvent* e) {
+    if (!m_centredOnFrame && isVisible() &&
+        (e->type() == QEvent::Move || e->type() == QEvent::Show || e->type() == QEvent::WindowActivate) &&
+        frameGeometry().size() != size()) {
+        m_centredOnFrame = true;
+        centre();
+    }
     if (e->type() == QEvent::WindowActivate) {
         if (m_activateOnNextActive)
             Activate();

@@ -35,14 +35,20 @@ public:
         std::function<void()> showMainWindow;
         // See DataMoveHooks; unset, every folder may be used.
         std::function<bool(const QString& folder)> claimFolder;
+        // See DataMoveHooks.
+        std::function<void(const QString& folder)> releaseFolder;
+        std::function<bool()> savePendingEdit;
     };
 
-    // Builds the window hidden and runs its Load event.
-    FrmFlags(Settings& settings, QString programFolder, Hooks hooks, QWidget* parent = nullptr);
+    // Builds the window hidden and runs its Load event. programFolder holds
+    // tolva.ini; fallbackFolder is where the data goes when DataFolder is
+    // gone: the first run's data folder (empty: programFolder).
+    FrmFlags(Settings& settings, QString programFolder, Hooks hooks, QString fallbackFolder = QString(),
+             QWidget* parent = nullptr);
 
-    // Load: centred on the screen, Check2 from PrintReturnAddress, the lists
-    // and Fpath on DataFolder (the program's folder when DataFolder cannot
-    // be shown).
+    // Load: the frame centred on the screen, Check2 from PrintReturnAddress,
+    // the lists and Fpath on DataFolder. When DataFolder cannot be shown it
+    // becomes the fallback folder, and the user is told so once.
     void Load();
     // Activate: the window became the program's active window.
     void Activate();
@@ -72,11 +78,16 @@ private:
     void connectControls();
     void showFolder(const QString& folder); // Drive1, Dir1, Fpath
     void bringToFront();
+    void centre();
     void Fpath_Enter();
 
     Settings& m_settings;
     QString m_programFolder;
     Hooks m_hooks;
+    QString m_fallbackFolder;
+    // The frame's size is known only once the window manager framed the
+    // window; the window is centred again then, once.
+    bool m_centredOnFrame = false;
     bool m_exiting = false;
     bool m_activateOnNextActive = true;
 
