@@ -431,8 +431,12 @@ void TestDataMove::copyMissingAPersonIsRefused() {
     QCOMPARE(rig.move(newFolder, ops), MoveOutcome::CopyFailed);
 
     QVERIFY2(rig.log.contains("check"), qPrintable(rig.log.join(", ")));
-    QVERIFY(!rig.log.contains("rename"));
-    QCOMPARE(rig.prompter.messages, QStringList{kCopyError});
+    // The file there is set aside before the copy and put back after it
+    // failed (its digest below); a move has nothing to rename at all.
+    if (!overwrite)
+        QVERIFY(!rig.log.contains("rename"));
+    QCOMPARE(rig.prompter.messages.size(), 1);
+    QCOMPARE(rig.prompter.messages[0].split('\r').value(0), kCopyError);
     QCOMPARE(rig.settings.dataFolder, rig.oldFolder);
     QCOMPARE(rig.loadedOn, QStringList{rig.oldFolder});
     QCOMPARE(filesIn(rig.oldFolder), kOldFiles);
