@@ -6,12 +6,13 @@
 #include "store/earlycopy.h"
 #include "store/keywordindex.h"
 #include "store/nameorderindex.h"
-#include "store/referredindex.h"
 #include "store/peopledb.h"
+#include "store/referredindex.h"
 #include "store/storelog.h"
 #include "store/usermessages.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tolva {
 
@@ -47,11 +48,30 @@ void StartupSequence::processEvents() {
         m_hooks.processEvents();
 }
 
+void StartupSequence::fallBackFromMissingFolder(Settings& settings) {
+    // An installed copy whose data folder was removed starts in its first
+    // data folder again, never in its settings folder, and says so once:
+    // the settings are written with the folder it uses now.
+    if (m_defaultDataFolder.isEmpty() || settings.dataFolder == m_defaultDataFolder ||
+        QFileInfo(settings.dataFolder).isDir() || !QFileInfo(m_defaultDataFolder).isDir())
+        return;
+    prompter().message(QStringLiteral("The data folder %1 was not found.").arg(settings.dataFolder) +
+                       QLatin1Char('\r') + QStringLiteral("Tolva uses %1.").arg(m_defaultDataFolder));
+    settings.dataFolder = m_defaultDataFolder;
+    try {
+        SaveSettings(settings, m_programFolder);
+    } catch (const Error& e) {
+        // Told again at the next start; this run works in the folder all the same.
+        qCWarning(lcStore) << "settings not written after the data folder fell back:" << e.message();
+    }
+}
+
 std::optional<Settings> StartupSequence::run() {
     refBar(2);
     std::optional<Settings> settings = LoadSettings(m_programFolder, m_defaultDataFolder);
     if (!settings)
         return std::nullopt;
+    fallBackFromMissingFolder(*settings);
 
     const StartupPaths paths = StartupPaths::forFolder(settings->dataFolder);
     if (!lockFolder(paths.folder))

@@ -76,6 +76,7 @@ public:
     bool backupKept() const { return m_backupKept; }
 
 private:
+    void fallBackFromMissingFolder(Settings& settings);
     void refBar(int per);
     void processEvents();
     bool lockFolder(const QString& dataFolder);

@@ -175,6 +175,35 @@ private slots:
                  QString("Ann Owner"));
     }
 
+    // An installed copy whose data folder was removed: the start says so once
+    // and works in the first run's data folder, never in the settings folder.
+    void removedDataFolderFallsBackToTheFirstOne() {
+        TempFolder root;
+        const QString program = makeProgramFolder(root.path(), true);
+        qputenv("HOME", root.file("home").toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_DATA_HOME");
+        const SettingsLocation where = settingsLocation(program);
+        const QString gone = root.file("moved away");
+        SaveSettings(Settings{"Ann Owner", 0, gone, "", "", ""}, where.settingsFolder);
+
+        for (int start = 0; start < 2; ++start) {
+            ScriptedPrompter prompter;
+            StartupSequence sequence(where.settingsFolder, {});
+            sequence.setDefaultDataFolder(where.defaultDataFolder);
+            const std::optional<Settings> s = sequence.run();
+            QVERIFY(s.has_value());
+            QCOMPARE(s->dataFolder, where.defaultDataFolder);
+            QCOMPARE(prompter.messages, start == 0
+                                            ? QStringList{"The data folder " + gone + " was not found.\r" +
+                                                          "Tolva uses " + where.defaultDataFolder + "."}
+                                            : QStringList{});
+        }
+        QVERIFY(QFileInfo(where.defaultDataFolder + "/roster.mdb").isFile());
+        QVERIFY(!QFileInfo::exists(where.settingsFolder + "/roster.mdb"));
+        QVERIFY(!QFileInfo::exists(gone));
+    }
+
     // A home the user cannot write: the folders are not made, and the first
     // run tells the user that its settings could not be kept instead of
     // failing quietly or ending.
