@@ -31,6 +31,13 @@ void definePrintCommands(App& app) {
         }
         owned->commands.changePrinter(app.mainWindow());
     });
+    seam.define(QStringLiteral("malign"), [&app, &print] {
+        print.changeAlignment(app.settings(), [&app](double x, double y) {
+            app.settings().alignX = x;
+            app.settings().alignY = y;
+            app.SaveSettings();
+        });
+    });
     seam.define(QStringLiteral("prninfo"),
                 [&app, &print] { print.printSummary(app.settings(), app.personFields()); });
     seam.define(QStringLiteral("mprnenv"),

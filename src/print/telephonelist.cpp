@@ -46,6 +46,7 @@ void PrintList(PrintDevice& device, const QString& databasePath, const QString& 
                       trimLeft(text(rs.value(Field::LAST_NAME))),
                   text(rs.value(Field::COMPANY)), text(rs.value(Field::PHONE)),
                   text(rs.value(Field::HOME_PHONE))});
+        device.itemDone();
         rs.moveNext();
         // After the move and whether or not a row follows.
         if (y > 26) {
