@@ -40,6 +40,11 @@ QPageLayout withinPrinterMargins(QPageLayout layout, const QMarginsF& minimum) {
 // The printer's own entry for a page size, matched by the sheet's size;
 // null when the printer offers no such paper.
 QPageSize offeredPageSize(const QPrinterInfo& printer, const QPageSize& wanted) {
+    // The entry of that very name first: a printer may list one sheet
+    // under several names (AnsiA before Letter).
+    for (const QPageSize& size : printer.supportedPageSizes())
+        if (size.key() == wanted.key())
+            return size;
     for (const QPageSize& size : printer.supportedPageSizes())
         if (size.isEquivalentTo(wanted))
             return size;
