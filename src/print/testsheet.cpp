@@ -67,8 +67,9 @@ void PrintAlignmentSheet(PrintDevice& device) {
             device.printText(QString::number(cm));
         }
     }
-    device.setCurrentX(3);
-    device.setCurrentY(kTickCm + 0.4);
+    // Under the last row of labels, clear of every outline.
+    device.setCurrentX(3 - o.x());
+    device.setCurrentY(avery5160::labelTop(avery5160::kRows) + 0.2 - o.y());
     device.printText(QStringLiteral("Tolva printer alignment: hold against a sheet of Avery 5160 labels"));
     device.EndDoc();
 }

@@ -8,6 +8,7 @@
 #include "support/tempfolder.h"
 
 #include <QBuffer>
+#include <QProcess>
 
 using namespace tolva;
 using namespace tolva::print;
@@ -113,6 +114,42 @@ private slots:
         QVERIFY(pages[0].texts().count(QStringLiteral("Rear")) == 0);
     }
 
+    // A name in Chinese prints in a font that has it (found through
+    // fontconfig), not as empty boxes of the Latin one.
+    void namesInAnyScriptPrint() {
+        QProcess fc;
+        fc.start(QStringLiteral("fc-list"), {QStringLiteral(":lang=zh"), QStringLiteral("family")});
+        QVERIFY(fc.waitForFinished());
+        if (fc.readAllStandardOutput().trimmed().isEmpty())
+            QSKIP("no font with Chinese is installed (Debian fonts-noto-cjk)");
+        test::PeopleFixture f;
+        f.add(test::PeopleFixture::Fields{{"LAST_NAME", QStringLiteral("王小明")}, {"FIRST_NAME", "Wang"}});
+        ScriptedPrompter answers;
+        QBuffer pdf;
+        pdf.open(QIODevice::WriteOnly);
+        QtPrintDevice device;
+        device.setPdfStream(&pdf);
+        PrintLabels(device, f.databasePath(), QStringLiteral("*"));
+        const QString path = m_out.file(QStringLiteral("cjk.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pdf.data());
+        file.close();
+        const QList<test::PdfPage> pages = test::readPdf(path);
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {path});
+        QVERIFY(fonts.waitForFinished());
+        const QString used = QString::fromUtf8(fonts.readAllStandardOutput());
+        QFile::remove(path);
+        QCOMPARE(pages.size(), 1);
+        // A glyph shared by a character and its radical may read back as
+        // the radical, which is the same character once normalised.
+        const QString read =
+            pages[0].texts().join(QLatin1Char('|')).normalized(QString::NormalizationForm_KC);
+        QVERIFY2(read.contains(QStringLiteral("王小明")), qPrintable(read));
+        QVERIFY2(used.contains(QStringLiteral("CJK")), qPrintable(used));
+    }
+
     // The test sheet draws the 30 outlines of the sheet from its corner, and
     // the alignment moves each by its offsets.
     void theTestSheetOutlinesTheLabels_data() {
@@ -159,6 +196,40 @@ private slots:
         QCOMPARE(ticks, 216 - 5); // 0 to 215 mm, less 0 to 4 under the margin
         QCOMPARE(cmTicks, 21);    // 1 to 21 cm
         QCOMPARE(page.lines.size(), 120 + ticks + (280 - 5));
+    }
+
+    // On paper: every mark of the test sheet moves by the offsets, +2.0 mm
+    // right and 1.5 mm up here.
+    void theTestSheetOnPaperMovesByTheOffsets() {
+        ScriptedPrompter answers;
+        QList<test::PdfPage> sheets;
+        for (const auto& [x, y] : {std::pair{0.0, 0.0}, std::pair{2.0, -1.5}}) {
+            QBuffer pdf;
+            pdf.open(QIODevice::WriteOnly);
+            QtPrintDevice device;
+            device.setPdfStream(&pdf);
+            device.setAlignment(x, y);
+            PrintAlignmentSheet(device);
+            const QList<test::PdfPage> pages = readBack(pdf, QStringLiteral("testsheet.pdf"));
+            QCOMPARE(pages.size(), 1);
+            sheets << pages[0];
+        }
+        QVERIFY(qAbs(sheets[0].width - 612) < 1 && qAbs(sheets[0].height - 792) < 1);
+        QCOMPARE(sheets[0].words.size(), sheets[1].words.size());
+        QVERIFY(sheets[0].words.size() > 21 + 27);
+        for (qsizetype i = 0; i < sheets[0].words.size(); ++i) {
+            const test::PdfWord& a = sheets[0].words[i];
+            const test::PdfWord& b = sheets[1].words[i];
+            QCOMPARE(b.text, a.text);
+            QVERIFY2(qAbs(b.xMin - a.xMin - pt(0.2)) < 0.1 && qAbs(b.yMin - a.yMin - pt(-0.15)) < 0.1,
+                     qPrintable(a.text));
+        }
+        // The top ruler's 10 cm stands just right of its tick, 10 cm from the
+        // sheet's edge.
+        const auto ten = std::find_if(sheets[0].words.begin(), sheets[0].words.end(),
+                                      [](const test::PdfWord& w) { return w.text == QStringLiteral("10"); });
+        QVERIFY(ten != sheets[0].words.end());
+        QVERIFY2(qAbs(ten->xMin - pt(10.05)) < 1, qPrintable(QString::number(ten->xMin)));
     }
 };
 
