@@ -78,7 +78,8 @@ private:
 // document and its page; the first after NewPage the next page. Paper size
 // and orientation take effect for the pages begun after they are set.
 //
-// Text past the right edge of the printable area is cut there. A line that
+// Text past the right edge of the printable area (or a line end set with
+// setLineEnd) is cut there, between characters. A line that
 // follows the one before it (no CurrentY set since) and would pass the
 // bottom edge moves on to a new page; lines placed with CurrentY print where
 // they are put.
