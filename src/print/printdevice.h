@@ -168,6 +168,10 @@ public:
     // handler sees the count so far and may raise PrintCancelled to end
     // the printout. The document is then discarded like a failed one.
     void setProgress(std::function<void(int done)> handler) { m_progress = std::move(handler); }
+    // Set while a progress window shows the printout: it keeps the program's
+    // windows repainted, so a printout need not let events run itself.
+    void setProgressShown(bool shown) { m_progressShown = shown; }
+    bool progressShown() const { return m_progressShown; }
     void itemDone() {
         ++m_done;
         if (m_progress)
@@ -220,6 +224,7 @@ private:
     double m_shiftY = 0;  // cm
     int m_done = 0;       // items of the document being printed
     std::function<void(int)> m_progress;
+    bool m_progressShown = false;
     double m_x = 0; // cm
     double m_y = 0; // cm
     bool m_yPlaced = false;

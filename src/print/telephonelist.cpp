@@ -3,6 +3,8 @@
 #include "print/printservices.h"
 #include "store/peopledb.h"
 
+#include <optional>
+
 namespace tolva::print {
 
 using namespace detail;
@@ -50,10 +52,16 @@ void PrintList(PrintDevice& device, const QString& databasePath, const QString& 
         rs.moveNext();
         // After the move and whether or not a row follows.
         if (y > 26) {
-            NormalCursor between;
+            // The normal pointer and the pending events for a moment between
+            // pages; a progress window on screen does both for the run.
+            const bool pause = !device.progressShown();
+            std::optional<NormalCursor> between;
+            if (pause)
+                between.emplace();
             device.NewPage();
             printHeading(device, y);
-            letWindowEventsRun();
+            if (pause)
+                letWindowEventsRun();
         }
     }
     rs.close();

@@ -124,6 +124,33 @@ private slots:
         QCOMPARE(otherFiles(f.folder()), QStringList{"out.pdf"});
     }
 
+    // Under the progress window the telephone list no longer flips the
+    // pointer to normal and back at every page.
+    void thePointerStaysPutBetweenPages_data() {
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<int>("waits"); // times the wait cursor is shown
+        QTest::newRow("short: a moment of the normal pointer per page") << false << 1 + 3;
+        QTest::newRow("long: the progress window shows") << true << 1;
+    }
+    void thePointerStaysPutBetweenPages() {
+        QFETCH(bool, window);
+        QFETCH(int, waits);
+        PrintProgress::showAfterMs = window ? 0 : 60000;
+        test::PeopleFixture f;
+        test::addNumbered(f, 3 * 52 + 1, QStringLiteral("P"));
+        ScriptedPrompter prompter;
+        prompter.setNextInput(QStringLiteral("out"));
+        PrintCommands commands;
+        commands.device().choosePdfFile();
+        bool shown = false;
+        PrintProgress::onShown = [&](FrmPrintProgress&) { shown = true; };
+        commands.printTelephoneList(settingsFor(f.folder()), QStringLiteral("*"));
+        QCOMPARE(shown, window);
+        QCOMPARE(prompter.waitCount, waits);
+        QCOMPARE(prompter.waitDepth, 0);
+        QCOMPARE(test::readPdf(f.folder() + QStringLiteral("/out.pdf")).size(), 4);
+    }
+
     void theWindowHasOnlyATitle() {
         FrmPrintProgress w;
         const Qt::WindowFlags flags = w.windowFlags();

@@ -61,6 +61,7 @@ PrintProgress::PrintProgress(PrintDevice& device) : m_device(device) {
 
 PrintProgress::~PrintProgress() {
     m_device.setProgress({});
+    m_device.setProgressShown(false);
 }
 
 void PrintProgress::step(int done) {
@@ -74,6 +75,7 @@ void PrintProgress::step(int done) {
         m_window = std::make_unique<FrmPrintProgress>();
         m_window->showCount(done);
         m_window->show();
+        m_device.setProgressShown(true);
         if (onShown)
             onShown(*m_window);
     }
