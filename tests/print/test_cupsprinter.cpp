@@ -198,11 +198,12 @@ private slots:
         QCOMPARE(prompter.messages, QStringList());
         const int envelope = commands.device().lastJobId();
         QVERIFY(envelope > 0);
+        // The printer's file is read (and removed) before anything is checked.
+        QList<test::PdfPage> pages = jobOutput(envelope);
         QMap<QString, QString> a = jobAttributes(envelope);
         QCOMPARE(a.value("media"), QStringLiteral("Env10"));
         QCOMPARE(a.value("PageSize"), QStringLiteral("Env10"));
         QCOMPARE(a.value("orientation-requested"), QStringLiteral("landscape"));
-        QList<test::PdfPage> pages = jobOutput(envelope);
         QCOMPARE(pages.size(), 1);
         // The printer lays the landscape page onto the envelope as it feeds
         // it: a No. 10 sheet, in whichever direction, never A4 or Letter.
@@ -214,11 +215,11 @@ private slots:
         commands.printLabels(settings, QStringLiteral("*"));
         const int labels = commands.device().lastJobId();
         QVERIFY(labels > envelope);
+        pages = jobOutput(labels);
         a = jobAttributes(labels);
         QCOMPARE(a.value("media"), QStringLiteral("Letter"));
         QCOMPARE(a.value("orientation-requested"), QStringLiteral("portrait"));
         // Letter paper even on an A4 printer, so nothing is scaled to fit.
-        pages = jobOutput(labels);
         QCOMPARE(pages.size(), 1);
         QVERIFY(qAbs(pages[0].width - 612) < 1 && qAbs(pages[0].height - 792) < 1);
     }
