@@ -12,6 +12,7 @@ cd "$(dirname "$0")"
 
 packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libsqlite3-dev sqlite3
           fonts-liberation fontconfig
+          fonts-noto-cjk                      # names in any script print
           desktop-file-utils appstream file lintian qt6-svg-dev   # the packaging check, the icons
           libcups2-dev cups printer-driver-cups-pdf poppler-utils  # printing and its checks
           clang-14 libclang-rt-14-dev         # the sanitized build and the fuzz harnesses (libFuzzer)

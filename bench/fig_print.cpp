@@ -9,6 +9,7 @@
 #include "base/scriptedprompter.h"
 #include "print/fontmetrics.h"
 #include "print/printouts.h"
+#include "print/ui/printprogress.h"
 #include "print/ui/qtprintdevice.h"
 #include "store/engine/database.h"
 
@@ -111,6 +112,9 @@ void printLabelsTo(const QString& database, const QString& pdf) {
         throw Error(Error::Code::Io, QStringLiteral("cannot write ") + pdf);
     print::QtPrintDevice device;
     device.setPdfStream(&file);
+    // As the menu command runs it: the progress window shows once the run
+    // passes half a second.
+    const print::PrintProgress progress(device);
     print::PrintLabels(device, database, QStringLiteral("*"));
     file.close();
     // The one message the labels show: load the sheets.
@@ -251,6 +255,7 @@ void report100kFigure(const FigureContext& ctx) {
                                          throw Error(Error::Code::Io, QStringLiteral("cannot write ") + ours);
                                      print::QtPrintDevice device;
                                      device.setPdfStream(&file);
+                                     const print::PrintProgress progress(device);
                                      print::PrnBestReferal(device, data.database());
                                  }},
                                  Work{[&] {

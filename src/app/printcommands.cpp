@@ -33,6 +33,13 @@ void definePrintCommands(App& app) {
         }
         owned->commands.changePrinter(app.mainWindow());
     });
+    seam.define(QStringLiteral("malign"), [&app, &print] {
+        print.changeAlignment(app.settings(), [&app](double x, double y) {
+            app.settings().alignX = x;
+            app.settings().alignY = y;
+            app.SaveSettings();
+        });
+    });
     // While a printout runs, what is typed or clicked in the windows is
     // dropped: it would otherwise land in the person shown once it ends.
     seam.define(QStringLiteral("prninfo"), [&app, &print] {

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "base/error.h"
 #include "base/prompter.h"
+#include "base/ui/inputblock.h"
 #include "mainwin/roster.h"
 #include "mainwin/ui/frmedit.h"
 #include "print/ui/printcommands.h"
@@ -51,8 +52,10 @@ public:
             m_app.state().PendingFindId = int(chosen);
             m_app.state().PendingFindText.clear();
         });
-        connect(m_window.get(), &referrals::FrmTree::printRequested, this,
-                [this](qint64 root) { m_print.printReferralTree(m_app.settings(), root); });
+        connect(m_window.get(), &referrals::FrmTree::printRequested, this, [this](qint64 root) {
+            const InputBlock block;
+            m_print.printReferralTree(m_app.settings(), root);
+        });
         connect(m_window.get(), &referrals::FrmTree::closed, this, [this] {
             // Deleted once its own close is over.
             m_window.release()->deleteLater();
@@ -77,8 +80,10 @@ private:
 void defineReferralCommands(App& app, print::PrintCommands& print) {
     auto* tree = new TreeWindowOfApp(app, print);
     app.commands().define(QStringLiteral("mtree"), [tree] { tree->open(); });
-    app.commands().define(QStringLiteral("mprefsall"),
-                          [&app, &print] { print.printBestReferralsInAll(app.settings()); });
+    app.commands().define(QStringLiteral("mprefsall"), [&app, &print] {
+        const InputBlock block;
+        print.printBestReferralsInAll(app.settings());
+    });
 }
 
 } // namespace tolva

@@ -57,6 +57,7 @@ void PrnBestReferal(PrintDevice& device, const QString& databasePath) {
             printHeading(device);
             y = 0.5f;
         }
+        device.itemDone();
         rs.moveNext();
     }
     rs.close();

@@ -1,7 +1,10 @@
+#include "print/avery5160.h"
 #include "print/printouts.h"
 #include "print/printoutsupport.h"
 #include "print/printservices.h"
 #include "store/peopledb.h"
+
+#include <algorithm>
 
 namespace tolva::print {
 
@@ -24,6 +27,11 @@ void PrintLabels(PrintDevice& device, const QString& databasePath, const QString
     ReadOnlyRows people(databasePath, ReadOnlyRows::TolvaItGroup{group});
     db::Recordset& rs = people.rows();
     SetPrinterFont(device, 7, kArial, 8, false);
+    // The grid sits on the sheet, wherever the printer's printable area
+    // begins, so the text lands inside the labels of a real sheet.
+    const QPointF origin = device.printableOrigin();
+    const double gridX = std::max(0.0, avery5160::kGridLeft - origin.x());
+    const double gridY = std::max(0.0, avery5160::kGridTop - origin.y());
     int column = 0;
     int row = 0;
     while (!rs.eof()) {
@@ -34,14 +42,18 @@ void PrintLabels(PrintDevice& device, const QString& databasePath, const QString
             text(rs.value(Field::CITY)) + QStringLiteral(", ") + text(rs.value(Field::STATE)) +
                 QLatin1Char(' ') + text(rs.value(Field::ZIP)),
         };
-        const double x = kColumnPitch * column;
-        double y = kFirstLine + kRowPitch * row;
+        const double x = gridX + kColumnPitch * column;
+        double y = gridY + kFirstLine + kRowPitch * row;
+        // Each line ends inside its own label, not at the page's edge.
+        device.setLineEnd(avery5160::labelLeft(column) + avery5160::kLabelWidth - avery5160::kInset -
+                          origin.x());
         for (const QString& line : lines) {
             device.setCurrentX(x);
             device.setCurrentY(y);
             device.printText(line);
             y += kLinePitch;
         }
+        device.itemDone();
         if (++column >= kColumns) {
             column = 0;
             if (++row >= kRows) {

@@ -1,5 +1,6 @@
 #include "print/printdevice.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolva::print {
@@ -148,6 +149,26 @@ void PrintDevice::ensurePage() {
     }
 }
 
+QPointF PrintDevice::printableOrigin() {
+    const QPointF cm = printableOffset(m_paper, m_orientation);
+    return {fromCm(cm.x()), fromCm(cm.y())};
+}
+
+void PrintDevice::setLineEnd(double x) {
+    m_lineEnd = x > 0 ? toCm(x) : 0;
+}
+
+void PrintDevice::setAlignment(double dxMm, double dyMm) {
+    m_shiftX = dxMm / 10;
+    m_shiftY = dyMm / 10;
+}
+
+void PrintDevice::drawLine(double x1, double y1, double x2, double y2) {
+    note(QStringLiteral("DrawLine"));
+    ensurePage();
+    drawRule(toCm(x1) + m_shiftX, toCm(y1) + m_shiftY, toCm(x2) + m_shiftX, toCm(y2) + m_shiftY);
+}
+
 void PrintDevice::printLine(const PrintLine& line) {
     note(QStringLiteral("Line"));
     ensurePage();
@@ -168,9 +189,10 @@ void PrintDevice::printLine(const PrintLine& line) {
                 m_x = (std::floor(m_x / zoneWidth + 1e-9) + 1) * zoneWidth;
             continue;
         }
-        const double room = m_pageArea.width() - m_x;
+        const double right = m_lineEnd > 0 ? std::min(m_lineEnd, m_pageArea.width()) : m_pageArea.width();
+        const double room = right - m_x;
         if (!piece.text.isEmpty() && room > 0)
-            drawText(m_x, m_y, piece.text, m_font, room);
+            drawText(m_x + m_shiftX, m_y + m_shiftY, piece.text, m_font, room);
         // The width of the last text of a line is never needed.
         const bool followed = i + 1 < pieces.size();
         if (followed && !piece.text.isEmpty())
@@ -206,6 +228,8 @@ void PrintDevice::abortDoc() {
 }
 
 void PrintDevice::closeDocumentState() {
+    m_done = 0;
+    m_lineEnd = 0;
     m_documentOpen = false;
     m_pageOpen = false;
     m_x = 0;

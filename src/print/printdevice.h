@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QPointF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+
+#include "base/error.h"
 #include <functional>
 #include <vector>
 
@@ -75,7 +78,8 @@ private:
 // document and its page; the first after NewPage the next page. Paper size
 // and orientation take effect for the pages begun after they are set.
 //
-// Text past the right edge of the printable area is cut there. A line that
+// Text past the right edge of the printable area (or a line end set with
+// setLineEnd) is cut there, between characters. A line that
 // follows the one before it (no CurrentY set since) and would pass the
 // bottom edge moves on to a new page; lines placed with CurrentY print where
 // they are put.
@@ -83,6 +87,13 @@ private:
 // The drawing may fail (a printer gone, a file that cannot be written):
 // the device raises tolva::Error, and whoever runs the printout calls
 // abortDoc(), which discards the document unsent.
+// Raised from a progress handler when the user cancels a printout: it ends
+// the printout like a failure, but is no failure to report.
+class PrintCancelled : public Error {
+public:
+    PrintCancelled() : Error(Error::Code::Io, QStringLiteral("cancelled")) {}
+};
+
 class PrintDevice {
 public:
     PrintDevice();
@@ -133,6 +144,39 @@ public:
 
     // The current font's line height and column, in the unit of scaleMode.
     double textHeight();
+
+    // Where the printable area's top-left corner lies on the sheet, in the
+    // unit of scaleMode, for the paper and orientation in force: what a
+    // printout on pre-cut stock (a sheet of labels) places itself by.
+    QPointF printableOrigin();
+    // Lines printed from now on are cut at x (unit of scaleMode) instead of
+    // at the printable area's right edge, where x lies left of that edge;
+    // 0 or less cuts at the edge again, as does the end of the document. A
+    // line is cut between characters: those that do not fit whole are not
+    // printed.
+    void setLineEnd(double x);
+    // Every position drawn from now on is moved right by dxMm and down by
+    // dyMm millimetres on the sheet: the user's correction for a printer
+    // that feeds its paper off. Cutting and page breaks are worked out
+    // before the move, so the move changes no layout.
+    void setAlignment(double dxMm, double dyMm);
+    // A thin straight line between two points (unit of scaleMode), for
+    // test sheets; it begins a document and page like a line of text.
+    void drawLine(double x1, double y1, double x2, double y2);
+
+    // Called by the printouts once for each person (or row) done; the
+    // handler sees the count so far and may raise PrintCancelled to end
+    // the printout. The document is then discarded like a failed one.
+    void setProgress(std::function<void(int done)> handler) { m_progress = std::move(handler); }
+    // Set while a progress window shows the printout: it keeps the program's
+    // windows repainted, so a printout need not let events run itself.
+    void setProgressShown(bool shown) { m_progressShown = shown; }
+    bool progressShown() const { return m_progressShown; }
+    void itemDone() {
+        ++m_done;
+        if (m_progress)
+            m_progress(m_done);
+    }
     // A trace of every setting and line, for tests of the order of steps:
     // "ScaleMode 7", "FontName Arial", "FontSize 8", "FontBold 1",
     // "PaperSize 20", "Orientation 2", "Line", "NewPage", "EndDoc".
@@ -150,6 +194,10 @@ protected:
     // left of the printable area's width, where the text is cut.
     virtual void drawText(double x, double y, const QString& text, const PrintFont& font,
                           double maxWidth) = 0;
+    // A thin line between two points of the printable area, in cm.
+    virtual void drawRule(double x1, double y1, double x2, double y2) = 0;
+    // Where the printable area's top-left corner lies on the sheet, in cm.
+    virtual QPointF printableOffset(int paperCode, int orientation) = 0;
     virtual void endDocument() = 0;
     // Also called when no document is open; must not raise.
     virtual void abortDocument() = 0;
@@ -171,6 +219,12 @@ private:
     PrintFont m_font;
     int m_paper = 0;
     int m_orientation = paper::kPortrait;
+    double m_lineEnd = 0; // cm; 0 for the printable area's edge
+    double m_shiftX = 0;  // cm, the alignment
+    double m_shiftY = 0;  // cm
+    int m_done = 0;       // items of the document being printed
+    std::function<void(int)> m_progress;
+    bool m_progressShown = false;
     double m_x = 0; // cm
     double m_y = 0; // cm
     bool m_yPlaced = false;

@@ -36,6 +36,12 @@ void PrnBestReferal(PrintDevice& device, const QString& databasePath);
 // a page.
 void PrintList(PrintDevice& device, const QString& databasePath, const QString& group);
 
+// The alignment test sheet, on Letter paper in portrait: the outlines of
+// the 30 labels of an Avery 5160 sheet and a millimetre ruler along the top
+// and left edges, all placed from the sheet's corner, so the device's
+// alignment moves them like every printout.
+void PrintAlignmentSheet(PrintDevice& device);
+
 // The ID of the person to summarise, from person[ID] (IDtxt). With no
 // person shown (an empty or unreadable ID) says "There is no person to
 // print." and gives nullopt: the summary prints nothing then.

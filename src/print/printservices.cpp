@@ -57,6 +57,11 @@ bool runPrintout(PrintDevice& device, const QString& dataFolder, const std::func
             device.abortDoc();
         device.finishJob();
         return true;
+    } catch (const PrintCancelled&) {
+        // The user's own choice: the document goes unsent, without a word.
+        device.abortDoc();
+        qCInfo(lcPrint) << "printout cancelled";
+        return false;
     } catch (const Error& e) {
         device.abortDoc();
         qCWarning(lcPrint) << "printout abandoned:" << e.message();

@@ -36,8 +36,9 @@ void SetPrinterFont(PrintDevice& device, int scaleMode, const QString& fontName,
 // file's name), runs it, then lets the device finish (the preview). A
 // failure of the printing service is shown as "The printout could not be
 // printed" + "\r" + the printer's name and the reason; the document is
-// discarded unsent and the program goes on. Returns true when the printout
-// ran to its end.
+// discarded unsent and the program goes on. A printout the user cancelled
+// (PrintCancelled) is discarded the same way, without a message. Returns
+// true when the printout ran to its end.
 bool runPrintout(PrintDevice& device, const QString& dataFolder, const std::function<void()>& printout);
 
 } // namespace tolva::print

@@ -47,13 +47,17 @@ void RecordingDevice::beginPage(int paperCode, int orientation) {
         failNextPage.clear();
         throw Error(Error::Code::Io, reason);
     }
-    documents.last().pages.append({paperCode, orientation, printableSize(paperCode, orientation), {}});
+    documents.last().pages.append({paperCode, orientation, printableSize(paperCode, orientation), {}, {}});
 }
 
 void RecordingDevice::drawText(double x, double y, const QString& text, const PrintFont& font,
                                double maxWidth) {
     const bool cut = m_metrics.textWidth(font, text) > maxWidth + 1e-9;
-    documents.last().pages.last().texts.append({x, y, text, font, cut});
+    documents.last().pages.last().texts.append({x, y, text, font, cut, maxWidth});
+}
+
+void RecordingDevice::drawRule(double x1, double y1, double x2, double y2) {
+    documents.last().pages.last().lines.append({x1, y1, x2, y2});
 }
 
 void RecordingDevice::endDocument() {

@@ -15,6 +15,12 @@ struct RecordedText {
     QString text;
     PrintFont font;
     bool cut = false; // part of it lay past the right edge
+    double room = 0;  // cm from x to where the line is cut
+};
+
+// A thin line, in centimetres like a text.
+struct RecordedLine {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
 struct RecordedPage {
@@ -22,6 +28,7 @@ struct RecordedPage {
     int orientation = 0; // 1 portrait, 2 landscape
     QSizeF printable;    // cm
     QList<RecordedText> texts;
+    QList<RecordedLine> lines;
 };
 
 struct RecordedDocument {
@@ -64,6 +71,8 @@ protected:
     void beginDocument() override;
     void beginPage(int paperCode, int orientation) override;
     void drawText(double x, double y, const QString& text, const PrintFont& font, double maxWidth) override;
+    void drawRule(double x1, double y1, double x2, double y2) override;
+    QPointF printableOffset(int, int) override { return {margin, margin}; }
     void endDocument() override;
     void abortDocument() override;
 

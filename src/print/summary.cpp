@@ -81,6 +81,7 @@ void PrintMe(PrintDevice& device, const QString& databasePath, qint32 who, const
             if (company.size() > 0)
                 line += QStringLiteral(" of ") + company;
             device.printText(line);
+            device.itemDone();
             rs.moveNext();
         }
         device.NewPage();

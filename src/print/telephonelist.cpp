@@ -3,6 +3,8 @@
 #include "print/printservices.h"
 #include "store/peopledb.h"
 
+#include <optional>
+
 namespace tolva::print {
 
 using namespace detail;
@@ -46,13 +48,20 @@ void PrintList(PrintDevice& device, const QString& databasePath, const QString& 
                       trimLeft(text(rs.value(Field::LAST_NAME))),
                   text(rs.value(Field::COMPANY)), text(rs.value(Field::PHONE)),
                   text(rs.value(Field::HOME_PHONE))});
+        device.itemDone();
         rs.moveNext();
         // After the move and whether or not a row follows.
         if (y > 26) {
-            NormalCursor between;
+            // The normal pointer and the pending events for a moment between
+            // pages; a progress window on screen does both for the run.
+            const bool pause = !device.progressShown();
+            std::optional<NormalCursor> between;
+            if (pause)
+                between.emplace();
             device.NewPage();
             printHeading(device, y);
-            letWindowEventsRun();
+            if (pause)
+                letWindowEventsRun();
         }
     }
     rs.close();

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 #include <climits>
@@ -144,7 +145,22 @@ std::optional<Settings> runFirstRunDialogue(const QString& folder, const QString
     return s;
 }
 
+// An alignment line: a plain decimal number with a point; anything else
+// (a line some other program wrote) is no offset at all.
+double parseAlignment(const std::optional<QString>& text) {
+    if (!text)
+        return 0;
+    bool ok = false;
+    const double mm = text->trimmed().toDouble(&ok);
+    return ok && std::isfinite(mm) ? clampAlignment(mm) : 0;
+}
+
 } // namespace
+
+double clampAlignment(double mm) {
+    // + 0.0 turns a minus zero into a zero, which writes as "0.0".
+    return std::round(std::clamp(mm, -10.0, 10.0) * 10) / 10 + 0.0;
+}
 
 bool FileExists(const QString& path) {
     if (path.isEmpty())
@@ -189,6 +205,8 @@ std::optional<Settings> LoadSettings(const QString& folder, const QString& defau
     s.returnAddressLine1 = line(3).value_or(QString());
     s.returnAddressLine2 = line(4).value_or(QString());
     s.returnAddressLine3 = line(5).value_or(QString());
+    s.alignX = parseAlignment(line(6));
+    s.alignY = parseAlignment(line(7));
     return s;
 }
 
@@ -202,6 +220,13 @@ void SaveSettings(const Settings& settings, const QString& folder) {
     text += asLine(settings.returnAddressLine1);
     text += asLine(settings.returnAddressLine2);
     text += asLine(settings.returnAddressLine3);
+    // The alignment only when there is one: a file without it reads as 0,
+    // so the file of a user who never aligned stays the six lines it was.
+    const double alignX = clampAlignment(settings.alignX), alignY = clampAlignment(settings.alignY);
+    if (alignX != 0 || alignY != 0) {
+        text += asLine(QString::number(alignX, 'f', 1));
+        text += asLine(QString::number(alignY, 'f', 1));
+    }
     // Unbuffered, so that a failing write shows in write() itself: with a
     // buffer, a failure while flushing can go unnoticed and commit() then
     // puts a cut-short file in place of the old one.

@@ -5,7 +5,7 @@
 
 namespace tolva {
 
-// The six program-wide settings kept in tolva.ini beside the program.
+// The program-wide settings kept in tolva.ini beside the program.
 struct Settings {
     QString ownerName;
     int printReturnAddress = 0; // any value but 0 means yes
@@ -13,7 +13,16 @@ struct Settings {
     QString returnAddressLine1;
     QString returnAddressLine2;
     QString returnAddressLine3;
+    // The printer's alignment in millimetres (-10.0 to +10.0), added to
+    // every printed position: right and down. Kept on lines 7 and 8, after
+    // the six (and only when one is not 0), so an older program still reads
+    // its six lines; a file without them means 0.
+    double alignX = 0;
+    double alignY = 0;
 };
+
+// An alignment offset as it is kept: within -10.0 to +10.0 mm, to 0.1 mm.
+double clampAlignment(double mm);
 
 inline const QString kSettingsFileName = QStringLiteral("tolva.ini");
 
@@ -31,7 +40,7 @@ QString programFolder();
 std::optional<Settings> LoadSettings(const QString& programFolder,
                                      const QString& defaultDataFolder = QString());
 
-// Writes all six lines (CRLF) to tolva.ini in programFolder. The new text
+// Writes all the lines (CRLF) to tolva.ini in programFolder. The new text
 // goes to a file beside the old one that is then renamed over it, so a crash
 // never leaves a half-written or empty settings file. Raises Error(Io).
 void SaveSettings(const Settings& settings, const QString& programFolder);

@@ -142,6 +142,7 @@ private slots:
             "mpoptions=&Options",
             "  mchdef=Change &Default printer",
             "  mconfig=&Configure Tolva",
+            "  malign=Printer &alignment...",
             "mprreps=&Print",
             "  prninfo=Print &Summary of this person",
             "  mprnenv=Print &Envelope",

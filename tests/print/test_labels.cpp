@@ -1,4 +1,5 @@
 #include "base/scriptedprompter.h"
+#include "print/avery5160.h"
 #include "print/printouts.h"
 #include "printtesting.h"
 #include "support/peoplefixture.h"
@@ -9,6 +10,11 @@ using namespace tolva::print;
 // Avery 5160 labels on the recording device, on a real people file.
 class TestLabels : public QObject {
     Q_OBJECT
+
+    // The grid's corner in the printable area of the recording device,
+    // whose printable area begins `margin` in from the sheet's corner.
+    static double gridX(const RecordingDevice& d) { return avery5160::kGridLeft - d.margin; }
+    static double gridY(const RecordingDevice& d) { return avery5160::kGridTop - d.margin; }
 
     static void addNumbered(test::PeopleFixture& f, int n) {
         test::addNumbered(f, n, QStringLiteral("L"),
@@ -51,8 +57,8 @@ private slots:
                 QCOMPARE(t[1].text, QStringLiteral("F L%1").arg(label, 2, 10, QChar('0')));
                 QCOMPARE(t[3].text, QStringLiteral("Town, ST 12345"));
                 for (int l = 0; l < 4; ++l) {
-                    QCOMPARE(t[l].x, 7.0 * column);
-                    QVERIFY2(test::near(t[l].y, 0.7 + 2.6 * row + 0.4 * l),
+                    QVERIFY(test::near(t[l].x, gridX(d) + 7.0 * column));
+                    QVERIFY2(test::near(t[l].y, gridY(d) + 0.7 + 2.6 * row + 0.4 * l),
                              qPrintable(test::describe(pages[p])));
                     QCOMPARE(t[l].font, (PrintFont{"Arial", 8, false}));
                 }
@@ -71,9 +77,45 @@ private slots:
         const auto& t = d.documents[0].pages[0].texts;
         // No company: the first line prints nothing and the name stays second.
         QCOMPARE(d.textsOf(0, 0), (QStringList{" Ann Lee ", ",  1", "Acme", " Wu", "1 Main", ",  "}));
-        QVERIFY(test::near(t[0].y, 1.1));
-        QCOMPARE(t[2].x, 7.0);
-        QVERIFY(test::near(t[2].y, 0.7));
+        QVERIFY(test::near(t[0].y, gridY(d) + 1.1));
+        QVERIFY(test::near(t[2].x, gridX(d) + 7.0));
+        QVERIFY(test::near(t[2].y, gridY(d) + 0.7));
+    }
+
+    // Each line ends 1.5 mm inside the right edge of its own label, whatever
+    // the printer's margin; a short line is not cut at all.
+    void linesAreCutAtTheirOwnLabel_data() {
+        QTest::addColumn<double>("margin");
+        QTest::newRow("1/6 inch margin") << 0.4233;
+        QTest::newRow("no margin") << 0.0;
+        QTest::newRow("a printer's 5 mm") << 0.5;
+    }
+    void linesAreCutAtTheirOwnLabel() {
+        QFETCH(double, margin);
+        test::PeopleFixture f;
+        const QString longAddress =
+            QStringLiteral("1234 Extraordinarily Long Boulevard Name, Apartment 5678");
+        QList<test::PeopleFixture::Fields> people;
+        for (int i = 0; i < 3; ++i)
+            people << test::PeopleFixture::Fields{
+                {"LAST_NAME", "Lee"}, {"COMPANY", "C"}, {"ADDR", longAddress}};
+        f.addAll(people);
+        ScriptedPrompter answers;
+        RecordingDevice d;
+        d.margin = margin;
+        PrintLabels(d, f.databasePath(), QStringLiteral("*"));
+        const auto& t = d.documents[0].pages[0].texts;
+        QCOMPARE(t.size(), 12);
+        for (int column = 0; column < 3; ++column) {
+            const RecordedText& address = t[4 * column + 2];
+            QCOMPARE(address.text, longAddress);
+            const double labelRight = avery5160::labelLeft(column) + avery5160::kLabelWidth;
+            // On the sheet: starts 1.5 mm or more inside, is cut 1.5 mm inside.
+            QVERIFY(address.x + margin >= avery5160::labelLeft(column) + avery5160::kInset);
+            QVERIFY(test::near(address.x + margin + address.room, labelRight - avery5160::kInset));
+            QVERIFY(address.cut);
+            QVERIFY(!t[4 * column + 1].cut); // " Lee"
+        }
     }
 
     void onlyTheGroup() {

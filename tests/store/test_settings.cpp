@@ -217,6 +217,65 @@ private slots:
         QCOMPARE(back->returnAddressLine3, s.returnAddressLine3);
     }
 
+    // The printer's alignment follows the six lines, which stay as they
+    // were for an older program; without it the file is the six lines.
+    void alignmentFollowsTheSixLines_data() {
+        QTest::addColumn<double>("alignX");
+        QTest::addColumn<double>("alignY");
+        QTest::addColumn<QByteArray>("tail"); // after the six lines
+        QTest::addColumn<double>("readX");
+        QTest::addColumn<double>("readY");
+        QTest::newRow("none: six lines") << 0.0 << 0.0 << QByteArray() << 0.0 << 0.0;
+        QTest::newRow("+2.0 / -1.5") << 2.0 << -1.5 << QByteArray("2.0\r\n-1.5\r\n") << 2.0 << -1.5;
+        QTest::newRow("only down") << 0.0 << 0.3 << QByteArray("0.0\r\n0.3\r\n") << 0.0 << 0.3;
+        QTest::newRow("kept to 0.1 mm") << 1.26 << -0.04 << QByteArray("1.3\r\n0.0\r\n") << 1.3 << 0.0;
+        QTest::newRow("kept within 10 mm")
+            << 25.0 << -11.0 << QByteArray("10.0\r\n-10.0\r\n") << 10.0 << -10.0;
+    }
+    void alignmentFollowsTheSixLines() {
+        QFETCH(double, alignX);
+        QFETCH(double, alignY);
+        QFETCH(QByteArray, tail);
+        QFETCH(double, readX);
+        QFETCH(double, readY);
+        TempFolder folder;
+        Settings s{"Ann", 1, "/d", "A", "B", "C"};
+        s.alignX = alignX;
+        s.alignY = alignY;
+        SaveSettings(s, folder.path());
+        const QByteArray six("Ann\r\n1\r\n/d\r\nA\r\nB\r\nC\r\n");
+        QCOMPARE(readAll(folder.file("tolva.ini")), six + tail);
+        ScriptedPrompter prompts;
+        const std::optional<Settings> back = LoadSettings(folder.path());
+        QVERIFY(back.has_value());
+        QCOMPARE(back->returnAddressLine3, QString("C"));
+        QCOMPARE(back->alignX, readX);
+        QCOMPARE(back->alignY, readY);
+    }
+
+    void alignmentLinesThatAreNoNumbersMeanNoOffset_data() {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<double>("readX");
+        QTest::addColumn<double>("readY");
+        QTest::newRow("an older file") << QByteArray() << 0.0 << 0.0;
+        QTest::newRow("only the seventh line") << QByteArray("1.5\r\n") << 1.5 << 0.0;
+        QTest::newRow("words") << QByteArray("left\r\n2,5\r\n") << 0.0 << 0.0;
+        QTest::newRow("blanks around") << QByteArray(" -0.7 \r\n 0.2\r\n") << -0.7 << 0.2;
+        QTest::newRow("out of range") << QByteArray("1e9\r\n-nan\r\n") << 10.0 << 0.0;
+    }
+    void alignmentLinesThatAreNoNumbersMeanNoOffset() {
+        QFETCH(QByteArray, tail);
+        QFETCH(double, readX);
+        QFETCH(double, readY);
+        TempFolder folder;
+        writeFile(folder.file("tolva.ini"), "Ann\r\n1\r\n/d\r\nA\r\nB\r\nC\r\n" + tail);
+        ScriptedPrompter prompts;
+        const std::optional<Settings> s = LoadSettings(folder.path());
+        QVERIFY(s.has_value());
+        QCOMPARE(s->alignX, readX);
+        QCOMPARE(s->alignY, readY);
+    }
+
     void saveReplacesTheWholeFile() {
         TempFolder folder;
         writeFile(folder.file("tolva.ini"), QByteArray(4000, 'x'));

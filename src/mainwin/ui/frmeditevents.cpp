@@ -41,8 +41,9 @@ void FrmEdit::connectControls() {
             [this] { guarded([this] { m_roster.DelPerson(); }); });
     // Every other menu item is carried out by the subsystem behind it,
     // through the command seam the composition root fills in.
-    for (const char* name : {"mfindme", "mimport", "mexport", "mchdef", "mconfig", "prninfo", "mprnenv",
-                             "mprefs", "mlabs", "mprntele", "mprefsall", "mtree", "mchaddr", "mabout"}) {
+    for (const char* name :
+         {"mfindme", "mimport", "mexport", "mchdef", "mconfig", "malign", "prninfo", "mprnenv", "mprefs",
+          "mlabs", "mprntele", "mprefsall", "mtree", "mchaddr", "mabout"}) {
         const QString command = QString::fromLatin1(name);
         connect(menuItem(command), &QAction::triggered, this, [this, command] { runCommand(command); });
     }

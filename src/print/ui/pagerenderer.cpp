@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
+#include <QPen>
 
 namespace tolva::print {
 
@@ -80,11 +81,31 @@ void PageRenderer::drawText(double x, double y, const QString& text, const Print
         m_painter.drawText(at, text);
         return;
     }
-    // Cut at the right edge of the printable area.
-    m_painter.save();
-    m_painter.setClipRect(QRectF(at.x(), 0, room, m_device.height()));
-    m_painter.drawText(at, text);
-    m_painter.restore();
+    // Cut between characters: the longest beginning that fits whole, so no
+    // half letter is drawn under a clip and none lands past the edge.
+    qsizetype low = 0, high = text.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (m_metrics->horizontalAdvance(text.left(mid)) <= room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    // A surrogate pair is never split.
+    if (low > 0 && low < text.size() && text[low - 1].isHighSurrogate())
+        --low;
+    if (low > 0)
+        m_painter.drawText(at, text.left(low));
+}
+
+void PageRenderer::drawLine(double x1, double y1, double x2, double y2) {
+    if (!m_hasPen) {
+        // A quarter point at the device's resolution.
+        m_painter.setPen(QPen(Qt::black, m_dotsPerCm * 2.54 / 72 / 4));
+        m_hasPen = true;
+    }
+    m_painter.drawLine(QPointF(x1 * m_dotsPerCm, y1 * m_dotsPerCm),
+                       QPointF(x2 * m_dotsPerCm, y2 * m_dotsPerCm));
 }
 
 // Measuring a text shapes it a second time, which costs as much as drawing

@@ -27,7 +27,11 @@ public:
     // The first page begins painting; later ones begin a new sheet. False
     // when the device refuses.
     bool beginPage(const QPageLayout& layout);
+    // Text with its top-left corner at (x, y) cm; the characters that do not
+    // fit whole within maxWidth cm are left out.
     void drawText(double x, double y, const QString& text, const PrintFont& font, double maxWidth);
+    // A thin line (a quarter point) between two points, in cm.
+    void drawLine(double x1, double y1, double x2, double y2);
     // Ends painting; false when the device reports a failure.
     bool end();
     bool isActive() const { return m_painter.isActive(); }
@@ -41,6 +45,7 @@ private:
     QPainter m_painter;
     bool m_begun = false;
     bool m_hasFont = false;
+    bool m_hasPen = false;
     PrintFont m_font;
     std::unique_ptr<QFontMetricsF> m_metrics; // of m_font on the device
     std::array<double, 256> m_latin1Advance;  // of m_font, -1 until measured

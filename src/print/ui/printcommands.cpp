@@ -2,6 +2,7 @@
 
 #include "print/printouts.h"
 #include "print/referralprintouts.h"
+#include "print/ui/printprogress.h"
 #include "store/peopledb.h"
 
 namespace tolva::print {
@@ -18,8 +19,31 @@ FrmPrinter& PrintCommands::printerWindow() {
     return *m_window;
 }
 
+void PrintCommands::run(const Settings& settings, const std::function<void()>& printout) {
+    m_device.setAlignment(settings.alignX, settings.alignY);
+    const PrintProgress progress(m_device);
+    runPrintout(m_device, settings.dataFolder, printout);
+}
+
 void PrintCommands::changePrinter(QWidget* mainWindow) {
     printerWindow().openOver(mainWindow);
+}
+
+void PrintCommands::changeAlignment(const Settings& settings,
+                                    const std::function<void(double, double)>& save) {
+    m_align =
+        std::make_unique<FrmAlign>(settings.alignX, settings.alignY, [this, settings](double x, double y) {
+            printAlignmentSheet(settings, x, y);
+        });
+    QObject::connect(m_align.get(), &FrmAlign::accepted, m_align.get(), save);
+    m_align->show();
+}
+
+void PrintCommands::printAlignmentSheet(const Settings& settings, double alignX, double alignY) {
+    Settings trial = settings;
+    trial.alignX = alignX;
+    trial.alignY = alignY;
+    run(trial, [this] { PrintAlignmentSheet(m_device); });
 }
 
 void PrintCommands::printSummary(const Settings& settings, const QStringList& person) {
@@ -27,37 +51,31 @@ void PrintCommands::printSummary(const Settings& settings, const QStringList& pe
     const std::optional<qint32> who = personToPrint(person);
     if (!who)
         return;
-    runPrintout(m_device, settings.dataFolder,
-                [&] { PrintMe(m_device, people::databasePath(settings.dataFolder), *who, person); });
+    run(settings, [&] { PrintMe(m_device, people::databasePath(settings.dataFolder), *who, person); });
 }
 
 void PrintCommands::printEnvelope(const Settings& settings, const QStringList& person) {
-    runPrintout(m_device, settings.dataFolder, [&] { PrnEnvel(m_device, settings, person); });
+    run(settings, [&] { PrnEnvel(m_device, settings, person); });
 }
 
 void PrintCommands::printLabels(const Settings& settings, const QString& group) {
-    runPrintout(m_device, settings.dataFolder,
-                [&] { PrintLabels(m_device, people::databasePath(settings.dataFolder), group); });
+    run(settings, [&] { PrintLabels(m_device, people::databasePath(settings.dataFolder), group); });
 }
 
 void PrintCommands::printBestReferrals(const Settings& settings) {
-    runPrintout(m_device, settings.dataFolder,
-                [&] { PrnBestReferal(m_device, people::databasePath(settings.dataFolder)); });
+    run(settings, [&] { PrnBestReferal(m_device, people::databasePath(settings.dataFolder)); });
 }
 
 void PrintCommands::printBestReferralsInAll(const Settings& settings) {
-    runPrintout(m_device, settings.dataFolder,
-                [&] { PrnBestReferalAll(m_device, people::databasePath(settings.dataFolder)); });
+    run(settings, [&] { PrnBestReferalAll(m_device, people::databasePath(settings.dataFolder)); });
 }
 
 void PrintCommands::printReferralTree(const Settings& settings, qint64 root) {
-    runPrintout(m_device, settings.dataFolder,
-                [&] { PrintReferralTree(m_device, people::databasePath(settings.dataFolder), root); });
+    run(settings, [&] { PrintReferralTree(m_device, people::databasePath(settings.dataFolder), root); });
 }
 
 void PrintCommands::printTelephoneList(const Settings& settings, const QString& group) {
-    runPrintout(m_device, settings.dataFolder,
-                [&] { PrintList(m_device, people::databasePath(settings.dataFolder), group); });
+    run(settings, [&] { PrintList(m_device, people::databasePath(settings.dataFolder), group); });
 }
 
 } // namespace tolva::print

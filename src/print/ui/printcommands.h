@@ -1,10 +1,12 @@
 #pragma once
 
+#include "print/ui/frmalign.h"
 #include "print/ui/frmprinter.h"
 #include "print/ui/qtprintdevice.h"
 #include "store/settings.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -39,15 +41,26 @@ public:
     void printBestReferralsInAll(const Settings& settings);
     // The referral tree window's Print: the tree of the person with ID root.
     void printReferralTree(const Settings& settings, qint64 root);
+    // "Printer alignment..." (malign): the alignment window over the main
+    // window; OK hands the new offsets to save (which stores the settings).
+    void changeAlignment(const Settings& settings, const std::function<void(double, double)>& save);
+    // The alignment test sheet with the offsets given, on the current printer.
+    void printAlignmentSheet(const Settings& settings, double alignX, double alignY);
     // "Print telephone list" (mprntele).
     void printTelephoneList(const Settings& settings, const QString& group);
 
     QtPrintDevice& device() { return m_device; }
+    FrmAlign* alignmentWindow() const { return m_align.get(); }
     FrmPrinter& printerWindow();
 
 private:
+    // A printout through runPrintout, with the user's alignment and the
+    // progress window of a long run.
+    void run(const Settings& settings, const std::function<void()>& printout);
+
     QtPrintDevice m_device;
     std::unique_ptr<FrmPrinter> m_window; // loaded the first time it is asked for
+    std::unique_ptr<FrmAlign> m_align;    // while it shows
 };
 
 } // namespace tolva::print

@@ -38,6 +38,26 @@ QPageLayout withinPrinterMargins(QPageLayout layout, const QMarginsF& minimum) {
     return layout;
 }
 
+// The printer's own entry for a page size, matched by the sheet's size;
+// null when the printer offers no such paper.
+QPageSize offeredPageSize(const QPrinterInfo& printer, const QPageSize& wanted) {
+    // The entry of that very name first: a printer may list one sheet
+    // under several names (AnsiA before Letter).
+    for (const QPageSize& size : printer.supportedPageSizes())
+        if (size.key() == wanted.key())
+            return size;
+    for (const QPageSize& size : printer.supportedPageSizes())
+        if (size.isEquivalentTo(wanted))
+            return size;
+    const QSizeF want = wanted.size(QPageSize::Point);
+    for (const QPageSize& size : printer.supportedPageSizes()) {
+        const QSizeF have = size.size(QPageSize::Point);
+        if (qAbs(have.width() - want.width()) < 1.5 && qAbs(have.height() - want.height()) < 1.5)
+            return size;
+    }
+    return {};
+}
+
 } // namespace
 
 QtPrintDevice::QtPrintDevice() {
@@ -147,6 +167,18 @@ QPageLayout QtPrintDevice::layoutFor(int paperCode, int orientation) const {
     return withinPrinterMargins(layout, m_printerDefault.minimumMargins());
 }
 
+QPointF QtPrintDevice::printableOffset(int paperCode, int orientation) {
+    return layoutFor(paperCode, orientation).paintRect(QPageLayout::Point).topLeft() * (2.54 / 72);
+}
+
+void QtPrintDevice::drawRule(double x1, double y1, double x2, double y2) {
+    if (m_destination == Destination::Preview) {
+        m_preview.pages.last().lines.append({x1, y1, x2, y2});
+        return;
+    }
+    m_renderer->drawLine(x1, y1, x2, y2);
+}
+
 QSizeF QtPrintDevice::printableSize(int paperCode, int orientation) {
     const QRectF area = layoutFor(paperCode, orientation).paintRect(QPageLayout::Point);
     return area.size() * (2.54 / 72);
@@ -156,6 +188,7 @@ void QtPrintDevice::beginDocument() {
     m_renderer.reset();
     m_writer.reset();
     m_spool.reset();
+    m_jobPaper.reset();
     QIODevice* out = nullptr;
     switch (m_destination) {
     case Destination::Preview:
@@ -189,17 +222,27 @@ void QtPrintDevice::beginDocument() {
 
 void QtPrintDevice::beginPage(int paperCode, int orientation) {
     if (m_destination == Destination::Preview) {
-        m_preview.pages.append({paperCode, orientation, printableSize(paperCode, orientation), {}});
+        m_preview.pages.append({paperCode, orientation, printableSize(paperCode, orientation), {}, {}});
         return;
     }
-    if (!m_renderer->beginPage(layoutFor(paperCode, orientation)))
+    const QPageLayout layout = layoutFor(paperCode, orientation);
+    if (m_destination == Destination::Printer && !m_jobPaper) {
+        // The job asks for the first page's paper; one the printer does not
+        // have is refused here, before anything is drawn, rather than
+        // scaled by the printer onto whatever it has.
+        const QPageSize offered = offeredPageSize(m_printer, layout.pageSize());
+        if (!offered.isValid())
+            fail(QStringLiteral("the printer has no %1 paper").arg(layout.pageSize().name()));
+        m_jobPaper = JobPaper{offered.key(), layout.orientation() == QPageLayout::Landscape};
+    }
+    if (!m_renderer->beginPage(layout))
         fail(QStringLiteral("the page could not be begun"));
 }
 
 void QtPrintDevice::drawText(double x, double y, const QString& text, const PrintFont& font,
                              double maxWidth) {
     if (m_destination == Destination::Preview) {
-        m_preview.pages.last().texts.append({x, y, text, font, false});
+        m_preview.pages.last().texts.append({x, y, text, font, false, maxWidth});
         return;
     }
     m_renderer->drawText(x, y, text, font, maxWidth);
@@ -222,7 +265,8 @@ void QtPrintDevice::endDocument() {
         spool->close();
         if (QPrinterInfo::printerInfo(m_printer.printerName()).isNull())
             fail(QStringLiteral("the printer is no longer installed"));
-        m_lastJob = submitPdfJob(m_printer.printerName(), spool->fileName(), kProgramTitle);
+        m_lastJob = submitPdfJob(m_printer.printerName(), spool->fileName(), kProgramTitle,
+                                 m_jobPaper.value_or(JobPaper{m_printerDefault.pageSize().key(), false}));
         return;
     }
     case Destination::PdfFile: {
@@ -276,7 +320,9 @@ void QtPrintDevice::showPreview() {
             renderer.beginPage(
                 pageLayoutFor(page.paperSize, page.orientation, target->pageLayout(), kMarginPoints));
             for (const RecordedText& t : page.texts)
-                renderer.drawText(t.x, t.y, t.text, t.font, page.printable.width() - t.x);
+                renderer.drawText(t.x, t.y, t.text, t.font, t.room);
+            for (const RecordedLine& l : page.lines)
+                renderer.drawLine(l.x1, l.y1, l.x2, l.y2);
         }
         renderer.end();
     });

@@ -3,11 +3,13 @@
 #include "print/fontmetrics.h"
 #include "print/printdevice.h"
 #include "print/recordingdevice.h"
+#include "print/ui/cupsjob.h"
 
 #include <QPageLayout>
 #include <QPrinterInfo>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QIODevice;
 class QPagedPaintDevice;
@@ -75,6 +77,8 @@ protected:
     void beginDocument() override;
     void beginPage(int paperCode, int orientation) override;
     void drawText(double x, double y, const QString& text, const PrintFont& font, double maxWidth) override;
+    void drawRule(double x1, double y1, double x2, double y2) override;
+    QPointF printableOffset(int paperCode, int orientation) override;
     void endDocument() override;
     void abortDocument() override;
 
@@ -94,6 +98,7 @@ private:
 
     // The document being made.
     std::unique_ptr<QTemporaryFile> m_spool; // a printer's job, until it is whole
+    std::optional<JobPaper> m_jobPaper;      // the paper the job asks for
     std::unique_ptr<QSaveFile> m_file;
     std::unique_ptr<QPagedPaintDevice> m_writer; // a QPdfWriter
     std::unique_ptr<PageRenderer> m_renderer;
