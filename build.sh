@@ -42,7 +42,10 @@ case "$what" in
            tools/pdf-printer-queue.sh >/dev/null || echo "build.sh: no PDF printer queue; the printer test will say why" >&2
            # The tests' temporary folders go into one of this run's own, removed
            # however the run ends, so a test ended by a timeout leaves nothing.
+           # Open to all as /tmp is: tests run as root hand folders to an
+           # ordinary user's child process.
            scratch="$(mktemp -d "${TMPDIR:-/tmp}/tolva-test-run-XXXXXX")"
+           chmod 1777 "$scratch"
            trap 'rm -rf "$scratch"' EXIT
            trap 'exit 130' INT
            trap 'exit 143' TERM
