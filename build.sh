@@ -46,7 +46,9 @@ case "$what" in
            # ordinary user's child process.
            scratch="$(mktemp -d "${TMPDIR:-/tmp}/tolva-test-run-XXXXXX")"
            chmod 1777 "$scratch"
-           trap 'rm -rf "$scratch"' EXIT
+           # A run cut short may still have a test's child writing there for
+           # a moment after the tests are ended: the removal is tried again.
+           trap 'for try in 1 2 3; do rm -rf "$scratch" 2>/dev/null && break; sleep 1; done' EXIT
            trap 'exit 130' INT
            trap 'exit 143' TERM
            (cd build && TMPDIR="$scratch" ctest --output-on-failure -j "$jobs" "$@")
