@@ -43,8 +43,13 @@ case "$what" in
            tools/pdf-printer-queue.sh >/dev/null || echo "build.sh: no PDF printer queue; the printer test will say why" >&2
            # The tests' temporary folders go into one of this run's own, removed
            # however the run ends, so a test ended by a timeout leaves nothing.
+           # Open to all as /tmp is: tests run as root hand folders to an
+           # ordinary user's child process.
            scratch="$(mktemp -d "${TMPDIR:-/tmp}/tolva-test-run-XXXXXX")"
-           trap 'rm -rf "$scratch"' EXIT
+           chmod 1777 "$scratch"
+           # A run cut short may still have a test's child writing there for
+           # a moment after the tests are ended: the removal is tried again.
+           trap 'for try in 1 2 3; do rm -rf "$scratch" 2>/dev/null && break; sleep 1; done' EXIT
            trap 'exit 130' INT
            trap 'exit 143' TERM
            (cd build && TMPDIR="$scratch" ctest --output-on-failure -j "$jobs" "$@")
