@@ -6,24 +6,27 @@
 # of times, and a flush there costs nothing while what a SIGKILL leaves is
 # the same. Otherwise a folder in the build tree.
 if(NOT DEFINED TOLVA_TEST_TMPDIR)
-  string(SHA1 build_id "${CMAKE_BINARY_DIR}")
-  string(SUBSTRING "${build_id}" 0 12 build_id)
-  set(test_tmpdir "${CMAKE_BINARY_DIR}/test-tmp")
+  set(test_tmp_parent "${CMAKE_BINARY_DIR}")
   if(IS_DIRECTORY /dev/shm)
     execute_process(COMMAND df -Pk /dev/shm OUTPUT_VARIABLE shm_df RESULT_VARIABLE shm_rc ERROR_QUIET)
-    if(shm_rc EQUAL 0 AND shm_df MATCHES "
-[^ ]+ +[0-9]+ +[0-9]+ +([0-9]+)")
+    if(shm_rc EQUAL 0 AND shm_df MATCHES "\n[^ ]+ +[0-9]+ +[0-9]+ +([0-9]+)")
       if(CMAKE_MATCH_1 GREATER 2000000) # kilobytes: the parallel crash tests' files with room to spare
-        set(test_tmpdir "/dev/shm/tolva-tests-${build_id}")
+        set(test_tmp_parent /dev/shm)
       endif()
     endif()
   endif()
-  set(TOLVA_TEST_TMPDIR "${test_tmpdir}" CACHE PATH "Root of the tests' scratch folders, emptied before and after a run")
+  set(TOLVA_TEST_TMPDIR "${test_tmp_parent}"
+      CACHE PATH "Folder that holds the tests' scratch root (a folder of their own, emptied before and after a run)")
 endif()
+# The root is always a folder of the tests' own inside it, named after the
+# build directory, so emptying it can never touch anything else.
+string(SHA1 build_id "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${build_id}" 0 12 build_id)
+set(TOLVA_TEST_TMPROOT "${TOLVA_TEST_TMPDIR}/tolva-tests-${build_id}")
 add_test(NAME tolva_test_tmpdir_setup
-         COMMAND ${CMAKE_COMMAND} -DROOT=${TOLVA_TEST_TMPDIR} -P ${CMAKE_CURRENT_LIST_DIR}/TestTempRoot.cmake)
+         COMMAND ${CMAKE_COMMAND} -DROOT=${TOLVA_TEST_TMPROOT} -P ${CMAKE_CURRENT_LIST_DIR}/TestTempRoot.cmake)
 add_test(NAME tolva_test_tmpdir_cleanup
-         COMMAND ${CMAKE_COMMAND} -DROOT=${TOLVA_TEST_TMPDIR} -DREMOVE_ONLY=ON
+         COMMAND ${CMAKE_COMMAND} -DROOT=${TOLVA_TEST_TMPROOT} -DREMOVE_ONLY=ON
                  -P ${CMAKE_CURRENT_LIST_DIR}/TestTempRoot.cmake)
 set_tests_properties(tolva_test_tmpdir_setup PROPERTIES FIXTURES_SETUP tolva_tmpdir)
 set_tests_properties(tolva_test_tmpdir_cleanup PROPERTIES FIXTURES_CLEANUP tolva_tmpdir)
@@ -63,7 +66,7 @@ function(tolva_add_test source)
                               PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${target} COMMAND ${target})
-  set(env "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0;TMPDIR=${TOLVA_TEST_TMPDIR}"
+  set(env "QT_QPA_PLATFORM=offscreen;QT_FATAL_WARNINGS=0;TMPDIR=${TOLVA_TEST_TMPROOT}"
           "QTEST_FUNCTION_TIMEOUT=${TOLVA_QTEST_FUNCTION_TIMEOUT_MS}")
   if(TOLVA_SANITIZE)
     # Leaks inside the system's own libraries (fontconfig's caches, Qt's

@@ -39,8 +39,8 @@ class TestHelpLine : public QObject {
                 m_hintRig.reset();
                 return nullptr;
             }
-            QTest::mouseClick(m_hintRig->w().Picture(5),
-                              Qt::LeftButton); // the full height shows the lower rows
+            // The full height shows the lower rows.
+            QTest::mouseClick(m_hintRig->w().Picture(5), Qt::LeftButton);
         }
         return m_hintRig.get();
     }

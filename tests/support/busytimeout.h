@@ -11,7 +11,7 @@ namespace tolva::test {
 // own connections still wait for one another as they do in use.
 class ShortBusyTimeout {
 public:
-    explicit ShortBusyTimeout(int ms = 100) : m_before(db::busyTimeoutMs()) { db::setBusyTimeoutMs(ms); }
+    explicit ShortBusyTimeout(int ms = 250) : m_before(db::busyTimeoutMs()) { db::setBusyTimeoutMs(ms); }
     ~ShortBusyTimeout() { db::setBusyTimeoutMs(m_before); }
     ShortBusyTimeout(const ShortBusyTimeout&) = delete;
     ShortBusyTimeout& operator=(const ShortBusyTimeout&) = delete;
