@@ -7,6 +7,7 @@
 #include "store/keywordindex.h"
 #include "store/nameorderindex.h"
 #include "store/peopledb.h"
+#include "store/plainindexes.h"
 #include "store/storelog.h"
 #include "store/usermessages.h"
 
@@ -74,6 +75,7 @@ std::optional<Settings> StartupSequence::run() {
             qCWarning(lcStore) << "stored queries cannot be written again:" << e.message();
         }
         people::ensureNameOrderIndex(paths.database);
+        people::ensurePlainIndexes(paths.database); // an import cut short may have set them aside
         ensureKeywordIndex(paths.database);
     }
     refBar(40);
