@@ -16,11 +16,19 @@ namespace {
 
 const QString kTable = QStringLiteral("Data");
 
+// SQLite's own indexes (of a UNIQUE constraint in a file another tool made)
+// come and go with the table, never by name.
+bool isSqlitesOwn(const QString& name) {
+    return name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+}
+
 // Every plain index of Data as the statement that creates it when missing.
 QStringList definitions(db::Connection& conn) {
     QStringList out;
     const db::TableDef def = db::Catalog(conn).tableDef(kTable);
     for (const db::IndexDef& ix : def.indexes) {
+        if (isSqlitesOwn(ix.name))
+            continue;
         QStringList columns;
         for (const QString& f : ix.fields) {
             const db::FieldDef* field = db::findField(def, f);
@@ -42,7 +50,8 @@ QStringList namesOf(db::Connection& conn) {
     QStringList names;
     const db::TableDef def = db::Catalog(conn).tableDef(kTable);
     for (const db::IndexDef& ix : def.indexes)
-        names << ix.name;
+        if (!isSqlitesOwn(ix.name))
+            names << ix.name;
     names << kNameOrderIndex;
     return names;
 }
