@@ -120,19 +120,55 @@ std::vector<std::vector<std::string>> readRows(const QString& database) {
     return rows;
 }
 
-void rawInsert(const QString& database, const std::vector<std::vector<std::string>>& rows) {
+// The fair floor of an import: the same rows into the same schema with raw
+// prepared statements in one transaction, every index of table Data (the
+// plain ones and the keyword index with its triggers) built once at the
+// end rather than kept in step row by row.
+void rawInsertIndexingAtTheEnd(const QString& database, const std::vector<std::vector<std::string>>& rows) {
     RawDb raw(database);
     raw.exec("BEGIN");
-    RawStatement st(raw,
-                    "INSERT INTO Data (PREFIX, FIRST_NAME, LAST_NAME, SUFFIX, COMPANY, ADDR, CITY, STATE, "
-                    "ZIP, PHONE, FAX_PHONE, HOME_PHONE, E_MAIL, TITLE, NOTES, REFERRED) "
-                    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, 0)");
-    for (const auto& row : rows) {
-        for (int i = 0; i < 15; ++i)
-            st.bindText(i + 1, row[size_t(i)]);
-        st.step();
+    std::vector<std::string> indexes;
+    std::vector<std::string> triggers;
+    std::vector<std::string> textIndexes;
+    {
+        RawStatement st(raw,
+                        "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND "
+                        "(type IN ('index', 'trigger') AND tbl_name = 'Data' OR sql LIKE 'CREATE VIRTUAL%')");
+        std::vector<std::pair<std::string, std::string>> drops;
+        while (st.step()) {
+            const std::string type(st.columnText(0));
+            const std::string name(st.columnText(1));
+            if (type == "index")
+                indexes.emplace_back(st.columnText(2));
+            else if (type == "trigger")
+                triggers.emplace_back(st.columnText(2));
+            else
+                textIndexes.push_back(name);
+            if (type != "table")
+                drops.emplace_back(type, name);
+        }
         st.reset();
+        for (const auto& [type, name] : drops)
+            raw.exec("DROP " + std::string(type == "index" ? "INDEX " : "TRIGGER ") + "\"" + name + "\"");
     }
+    {
+        RawStatement st(
+            raw, "INSERT INTO Data (PREFIX, FIRST_NAME, LAST_NAME, SUFFIX, COMPANY, ADDR, CITY, STATE, "
+                 "ZIP, PHONE, FAX_PHONE, HOME_PHONE, E_MAIL, TITLE, NOTES, REFERRED) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, 0)");
+        for (const auto& row : rows) {
+            for (int i = 0; i < 15; ++i)
+                st.bindText(i + 1, row[size_t(i)]);
+            st.step();
+            st.reset();
+        }
+    }
+    for (const std::string& sql : indexes)
+        raw.exec(sql);
+    for (const std::string& name : textIndexes)
+        raw.exec("INSERT INTO \"" + name + "\"(\"" + name + "\") VALUES('rebuild')");
+    for (const std::string& sql : triggers)
+        raw.exec(sql);
     raw.exec("COMMIT");
 }
 
@@ -168,7 +204,9 @@ void importFigure(const FigureContext& ctx) {
     int stored = 0;
     const Work ours{[&] { stored = exchange::importFile(target.path(), file).stored; },
                     [&] { target.reset(); }};
-    const Work baseline{[&] { rawInsert(target.path(), rows); }, [&] { target.reset(); }};
+    // Against the fair floor, not an insert that keeps every index in step
+    // row by row (which flatters the import, having to do the same).
+    const Work baseline{[&] { rawInsertIndexingAtTheEnd(target.path(), rows); }, [&] { target.reset(); }};
     const Comparison c = compare(ctx.runs, ours, baseline);
     expectNoMessages(QStringLiteral("import_100k"));
     if (stored != int(rows.size()))

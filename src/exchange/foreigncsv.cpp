@@ -104,6 +104,23 @@ public:
         }
     }
 
+    // A display name made of the names already taken says nothing more.
+    void dropDisplayName(const QString& column, const QString& middleColumn = {}) {
+        const QString shown = peek(column);
+        const QString first = person[people::FIRST_NAME];
+        const QString last = person[people::LAST_NAME];
+        const QString middle = middleColumn.isEmpty() ? QString() : peek(middleColumn);
+        const auto joined = [](const QStringList& names) {
+            QStringList parts;
+            for (const QString& n : names)
+                if (!n.isEmpty())
+                    parts << n;
+            return parts.join(QLatin1Char(' '));
+        };
+        if (!shown.isEmpty() && (shown == joined({first, last}) || shown == joined({first, middle, last})))
+            take(column);
+    }
+
     std::optional<PersonSlots> finish() {
         bool any = false;
         for (const QString& v : m_row)
@@ -177,6 +194,7 @@ void readGoogle(RowReader& r) {
         }
     }
     r.apply({people::NOTES, {"Notes"}});
+    r.dropDisplayName(QStringLiteral("Name"), QStringLiteral("Additional Name"));
 }
 
 void readOutlook(RowReader& r) {
@@ -208,6 +226,7 @@ void readThunderbird(RowReader& r) {
     r.apply({people::HOME_PHONE, {"Home Phone"}});
     r.apply({people::E_MAIL, {"Primary Email"}});
     r.apply({people::NOTES, {"Notes"}});
+    r.dropDisplayName(QStringLiteral("Display Name"));
 }
 
 } // namespace

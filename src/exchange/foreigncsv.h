@@ -24,8 +24,10 @@ public:
     // One row of the file as a person: first and last name, prefix,
     // suffix, company, title, the first postal address that has a value,
     // business, home and fax phones, the first e-mail and the notes; every
-    // other non-empty column, and a value too long for its field, is added
-    // to the notes as "Column: value". Empty for a row without any value.
+    // other non-empty column (but a display name made of the names), and a
+    // value too long for its field, is added to the notes as
+    // "Column: value", in the order of the columns. Empty for a row without
+    // any value.
     std::optional<PersonSlots> person(const QStringList& row) const;
 
 private:

@@ -6,6 +6,7 @@
 #include "store/engine/connection.h"
 #include "store/engine/textindex.h"
 #include "store/keywordindex.h"
+#include "store/plainindexes.h"
 
 #include <span>
 
@@ -23,21 +24,54 @@ ImportSession::ImportSession(db::Database& db, db::Recordset& data, ImportHooks 
     : m_db(db), m_data(data), m_hooks(std::move(hooks)) {
     m_sinceShown.start();
     try {
-        if (db::trustedTextIndex(m_db.connection())) {
-            // Building the index again reads every person once; keeping it
-            // costs each added one several times that.
-            const qint64 people =
-                m_db.connection().scalar(QStringLiteral("SELECT count(*) FROM Data")).toLongLong();
+        const qint64 people =
+            m_db.connection().scalar(QStringLiteral("SELECT count(*) FROM Data")).toLongLong();
+        // Building an index again reads every person once; keeping it costs
+        // each added one several times that.
+        if (db::trustedTextIndex(m_db.connection()))
             m_setAsideAfter = people / 10 + 1000;
-        }
+        m_plainAsideAfter = kPlainAsideAfter + people / 10;
     } catch (const Error& e) {
-        qCWarning(lcImport) << "the keyword index cannot be looked at:" << e.message();
+        qCWarning(lcImport) << "the indexes cannot be looked at:" << e.message();
     }
 }
 
 ImportSession::~ImportSession() {
     m_batch.reset();
+    try {
+        restorePlainIndexes();
+    } catch (const Error& e) {
+        qCWarning(lcImport) << "the indexes cannot be built again; the next start builds them:"
+                            << e.message();
+    }
     restoreKeywordIndex();
+}
+
+void ImportSession::setPlainIndexesAsideWhenLarge() {
+    if (m_plainAside || m_plainAsideAfter < 0 || m_stored <= m_plainAsideAfter || !m_batch)
+        return;
+    try {
+        // In the open batch: the drop goes with the people it commits.
+        db::Transaction attempt(m_db);
+        people::dropPlainIndexes(m_db.connection());
+        attempt.commit();
+        m_plainAside = true;
+        qCInfo(lcImport) << "plain indexes set aside after" << m_stored << "people";
+    } catch (const Error& e) {
+        m_plainAsideAfter = -1; // kept in step as they are
+        qCWarning(lcImport) << "the plain indexes cannot be set aside:" << e.message();
+    }
+}
+
+void ImportSession::restorePlainIndexes() {
+    if (!m_plainAside || m_db.connection().inTransaction())
+        return;
+    if (m_hooks.showProgress)
+        m_hooks.showProgress(QStringLiteral("Building the indexes"));
+    m_progressShown = false; // the last name is shown again after
+    people::restorePlainIndexes(m_db);
+    m_plainAside = false;
+    qCInfo(lcImport) << "plain indexes built again after the import";
 }
 
 void ImportSession::setKeywordIndexAsideWhenLarge() {
@@ -138,6 +172,7 @@ qint64 ImportSession::store(const PersonSlots& person, Fill fill, const std::opt
     if (text)
         setProgressText(*text);
     setKeywordIndexAsideWhenLarge();
+    setPlainIndexesAsideWhenLarge();
     try {
         commitWhenDue();
     } catch (const Error& e) {
@@ -161,6 +196,7 @@ void ImportSession::commit() {
         m_inBatch = 0;
         m_changesInBatch = 0;
         m_indexAside = false; // its drop went with the batch
+        m_plainAside = false;
         qCWarning(lcImport) << "a commit failed after" << m_committedText << ":" << failed.message()
                             << "- its" << m_pending.size() << "people are stored again";
         storeBatchAgain(std::exchange(m_pending, {}));
@@ -253,6 +289,7 @@ bool ImportSession::goOnAfter(const Error& e, int place) {
 
 void ImportSession::finish() {
     commit();
+    restorePlainIndexes();
     restoreKeywordIndex();
     showProgressNow();
 }

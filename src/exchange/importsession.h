@@ -125,8 +125,9 @@ public:
     const QString& progressText() const { return m_progressText; }
     void setProgressText(const QString& text);
 
-    // Commits the last batch, builds again a keyword index the import set
-    // aside, and shows the last progress text.
+    // Commits the last batch, builds again the indexes the import set aside
+    // (the progress window says so meanwhile), and shows the last progress
+    // text.
     void finish();
 
     int stored() const { return m_stored; }
@@ -163,6 +164,8 @@ private:
     void showProgressNow();
     void setKeywordIndexAsideWhenLarge();
     void restoreKeywordIndex();
+    void setPlainIndexesAsideWhenLarge();
+    void restorePlainIndexes();
 
     db::Database& m_db;
     db::Recordset& m_data;
@@ -189,6 +192,13 @@ private:
     // index, which the next start builds).
     qint64 m_setAsideAfter = -1; // people stored; -1: the file has no index to set aside
     bool m_indexAside = false;
+    // So do the plain indexes of Data for an import of more than about
+    // kPlainAsideAfter people (more for a large file: building them again
+    // reads it whole); they are built again at the end, and by the next
+    // start after a crash.
+    static constexpr qint64 kPlainAsideAfter = 10000;
+    qint64 m_plainAsideAfter = -1; // people stored; -1: never
+    bool m_plainAside = false;
 };
 
 } // namespace tolva::exchange

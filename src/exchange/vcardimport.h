@@ -19,10 +19,15 @@ struct CardPerson {
     QString referrerUid; // X-TOLVA-REFERRED-BY or a RELATED of 4.0
 };
 
-// Maps one card: N (or FN alone, split at its last blank), ORG's first
-// unit, TITLE, the first work (else first) ADR, the first work voice, work
-// fax and home voice TEL (an untyped TEL counts as work voice), the first
-// EMAIL, NOTE. Raises tolva::Error for a card without any name.
+// Maps one card: N (or, without a name in N, FN alone: split at its last
+// blank, or at a comma as "Last, First"; an FN that is the ORG, an EMAIL or
+// the UID names nobody), ORG's first unit, TITLE, the first work (else
+// first) ADR, the first work voice, work fax and home voice TEL (an untyped
+// TEL counts as work voice; a tel: URI loses its scheme, ";ext=102" becomes
+// " x102"), the first EMAIL, NOTE. Values are kept as written, blanks at
+// their ends included; a width is counted in characters. A card without a
+// name but with other values is a person without names. Raises
+// tolva::Error for a card with no value at all.
 CardPerson personOfCard(const VCard& card);
 
 struct VCardImportResult {
@@ -32,8 +37,8 @@ struct VCardImportResult {
 };
 
 // Reads the cards of the file at path into session, one person each, only
-// the fields that have a value (and the last name, empty for a card that
-// names only a first name, since the table's key needs it); once every card is stored, sets REFERRED
+// the fields that have a value (and the last name, the empty text for a
+// card without one, since the table's key needs it); once every card is stored, sets REFERRED
 // of each person whose card names the UID of another card of the file.
 // Every failure goes to the session's error question. At the end one
 // message tells how many values went to the notes and how many binary

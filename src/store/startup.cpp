@@ -7,6 +7,7 @@
 #include "store/keywordindex.h"
 #include "store/nameorderindex.h"
 #include "store/peopledb.h"
+#include "store/plainindexes.h"
 #include "store/referredindex.h"
 #include "store/storelog.h"
 #include "store/usermessages.h"
@@ -96,6 +97,7 @@ std::optional<Settings> StartupSequence::run() {
         }
         people::ensureNameOrderIndex(paths.database);
         people::ensureReferredIndex(paths.database);
+        people::ensurePlainIndexes(paths.database); // an import cut short may have set them aside
         ensureKeywordIndex(paths.database);
     }
     refBar(40);

@@ -309,7 +309,7 @@ private slots:
             << QStringList{
                    "PREFIX=Rear Adm. FIRST_NAME=Grace LAST_NAME=Hopper COMPANY=US Navy ADDR=1 Navy Way "
                    "CITY=Arlington STATE=VA ZIP=22202 PHONE=555-0100 E_MAIL=grace@navy.example "
-                   "TITLE=Rear Admiral NOTES=Compiler pioneer\r\nName: Grace Hopper\r\n"
+                   "TITLE=Rear Admiral NOTES=Compiler pioneer\r\n"
                    "Additional Name: Brewster\r\nGroup Membership: * myContacts\r\nPhone 2 - Type: "
                    "Mobile\r\nPhone 2 - Value: 555-0199\r\nAddress 1 - Type: Work",
                    "NOTES=Group Membership: * myContacts +1 empty"};
@@ -334,8 +334,7 @@ private slots:
                           "Bob,Jones,Bob Jones,,bob@x.example,,555-1,555-2,,7 Oak Rd,Leeds,,LS1,,,,,Chef,"
                           "Diner,\n")
             << QStringList{"FIRST_NAME=Bob LAST_NAME=Jones COMPANY=Diner ADDR=7 Oak Rd CITY=Leeds ZIP=LS1 "
-                           "PHONE=555-1 HOME_PHONE=555-2 E_MAIL=bob@x.example TITLE=Chef "
-                           "NOTES=Display Name: Bob Jones"};
+                           "PHONE=555-1 HOME_PHONE=555-2 E_MAIL=bob@x.example TITLE=Chef"};
         QTest::newRow("a short-layout header with common names is read by place")
             << QByteArray("First Name,Last Name,Company,Address,City,State,Zip,Phone,Fax,Home Phone,Email,"
                           "Title,Notes\r\nAnn,Smith,Acme,,,,,,,,,,\r\n")
