@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "base/error.h"
+#include "base/failuremessage.h"
 #include "base/prompter.h"
 #include "mainwin/ui/frmedit.h"
 #include "search/ui/findwindow.h"
@@ -156,7 +157,7 @@ void App::closeMainWindowForMove() {
         try {
             m_edit->roster().writeForExit();
         } catch (const Error& e) {
-            prompter().message(e.message());
+            prompter().message(failureMessage(e, UserAction::DataMove, databasePath()));
         }
     }
     m_state.DataMoveInProgress = true;

@@ -31,6 +31,10 @@ QString again(UserAction action) {
 
 } // namespace
 
+bool isDataFileFailure(const Error& e) {
+    return e.code() == Error::Code::Busy || e.code() == Error::Code::ReadOnly;
+}
+
 QString lastNameNeededMessage() {
     return lines({QStringLiteral("A person needs a last name to be kept."),
                   QStringLiteral("Type a last name, or the person will not be stored.")});

@@ -22,6 +22,10 @@ enum class UserAction {
 // databasePath, lines joined by "\r".
 QString failureMessage(const Error& e, UserAction action, const QString& databasePath);
 
+// True for a failure of the data file itself (held by another program, not
+// writable), which failureMessage tells in its own words.
+bool isDataFileFailure(const Error& e);
+
 // "A person needs a last name to be kept." / "Type a last name, or the
 // person will not be stored."
 QString lastNameNeededMessage();

@@ -1,7 +1,9 @@
 #include "print/printservices.h"
 
 #include "base/error.h"
+#include "base/failuremessage.h"
 #include "base/prompter.h"
+#include "store/peopledb.h"
 
 #include <QLoggingCategory>
 
@@ -65,8 +67,10 @@ bool runPrintout(PrintDevice& device, const QString& dataFolder, const std::func
     } catch (const Error& e) {
         device.abortDoc();
         qCWarning(lcPrint) << "printout abandoned:" << e.message();
-        prompter().message(QStringLiteral("The printout could not be printed") + QLatin1Char('\r') +
-                           device.currentPrinterName() + QStringLiteral(": ") + e.message());
+        prompter().message(isDataFileFailure(e)
+                               ? failureMessage(e, UserAction::Print, people::databasePath(dataFolder))
+                               : QStringLiteral("The printout could not be printed") + QLatin1Char('\r') +
+                                     device.currentPrinterName() + QStringLiteral(": ") + e.message());
         return false;
     }
 }

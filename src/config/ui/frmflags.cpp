@@ -1,6 +1,7 @@
 #include "config/ui/frmflags.h"
 
 #include "base/error.h"
+#include "base/failuremessage.h"
 #include "base/prompter.h"
 #include "base/twips.h"
 #include "base/ui/inputblock.h"
@@ -12,6 +13,7 @@
 #include "config/ui/roundedframe.h"
 #include "config/ui/wrappingbutton.h"
 #include "store/engine/dbfile.h"
+#include "store/peopledb.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -222,7 +224,8 @@ void FrmFlags::Command1_Click() {
     } catch (const Error& e) {
         // The main window could not be loaded again; closing this window
         // tries once more.
-        prompter().message(e.message());
+        prompter().message(
+            failureMessage(e, UserAction::DataMove, people::databasePath(m_settings.dataFolder)));
     }
     showFolder(m_settings.dataFolder);
     // The windows the move closed and loaded are no reason to hide the

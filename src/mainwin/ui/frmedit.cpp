@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -106,13 +107,13 @@ namespace {
 Q_LOGGING_CATEGORY(lcMainWindow, "tolva.mainwin")
 }
 
-void FrmEdit::guarded(const std::function<void()>& f) {
+void FrmEdit::guarded(const std::function<void()>& f, UserAction action) {
     // Measured before f runs: a repeat may itself have waited for the file.
     const qint64 sinceTold = m_sinceFailureTold.isValid() ? m_sinceFailureTold.elapsed() : -1;
     try {
         f();
     } catch (const Error& e) {
-        const QString text = failureMessage(e, UserAction::Save, m_app.databasePath());
+        const QString text = failureMessage(e, action, m_app.databasePath());
         if (text == m_lastFailure && sinceTold >= 0 && sinceTold < 1500) {
             qCInfo(lcMainWindow) << "told once already:" << e.message();
             return;
@@ -126,11 +127,29 @@ void FrmEdit::guarded(const std::function<void()>& f) {
     }
 }
 
+namespace {
+
+// What the user is doing when a menu item's command runs.
+UserAction actionOfCommand(const QString& menuName) {
+    static const QHash<QString, UserAction> actions{
+        {QStringLiteral("mfindme"), UserAction::Search}, {QStringLiteral("mexport"), UserAction::Export},
+        {QStringLiteral("mimport"), UserAction::Import}, {QStringLiteral("mchdef"), UserAction::Print},
+        {QStringLiteral("prninfo"), UserAction::Print},  {QStringLiteral("mprnenv"), UserAction::Print},
+        {QStringLiteral("mprefs"), UserAction::Print},   {QStringLiteral("mlabs"), UserAction::Print},
+        {QStringLiteral("mprntele"), UserAction::Print}, {QStringLiteral("mconfig"), UserAction::DataMove},
+    };
+    return actions.value(menuName, UserAction::Save);
+}
+
+} // namespace
+
 void FrmEdit::runCommand(const QString& menuName) {
-    guarded([&] {
-        if (!m_app.commands.run(menuName))
-            prompter().message(QStringLiteral("This command is not available yet."));
-    });
+    guarded(
+        [&] {
+            if (!m_app.commands.run(menuName))
+                prompter().message(QStringLiteral("This command is not available yet."));
+        },
+        actionOfCommand(menuName));
 }
 
 void FrmEdit::setHeightTwips(int twips) {

@@ -10,6 +10,7 @@
 //   frmeditevents.cpp   the controls' events: clicks, the keyword box, the rules of a
 //                       box that is left, the help line
 
+#include "base/failuremessage.h"
 #include "mainwin/roster.h"
 #include "mainwin/rosterview.h"
 #include "store/appstate.h"
@@ -148,7 +149,8 @@ private:
     // on. The same failure met again by the same click (the box left, then
     // the move) is told once: a repeat of the last message by an action that
     // began within a moment of its closing is only logged.
-    void guarded(const std::function<void()>& f);
+    // action names what the user was doing, for the words of the message.
+    void guarded(const std::function<void()>& f, UserAction action = UserAction::Save);
 
     AppState& m_app;
     Roster m_roster;

@@ -28,7 +28,7 @@ void FrmEdit::connectControls() {
     connect(m_picture[5], &PictureButton::clicked, this, [this] { guarded([this] { Picture5_Click(); }); });
     connect(m_picture[6], &PictureButton::clicked, this, [this] { guarded([this] { ExitEdit(); }); });
     connect(findChild<QPushButton*>(QStringLiteral("Command1")), &QPushButton::clicked, this,
-            [this] { guarded([this] { Command1_Click(); }); });
+            [this] { guarded([this] { Command1_Click(); }, UserAction::Search); });
 
     connect(menuItem(QStringLiteral("mnuadd")), &QAction::triggered, this,
             [this] { guarded([this] { addPersonAndType(); }); });
@@ -78,7 +78,7 @@ bool FrmEdit::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
         if (QWidget* c = controlOf(watched); c && c->objectName().startsWith(QLatin1String("Jmp"))) {
             const int index = c->property("Index").toInt();
-            guarded([&] { m_roster.JumpToLetter(index); });
+            guarded([&] { m_roster.JumpToLetter(index); }, UserAction::Search);
             return true;
         }
         break;
@@ -187,13 +187,13 @@ void FrmEdit::TolvaBox_DblClick() {
 
 void FrmEdit::TolvaBox_KeyDown(int qtKey) {
     if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter) {
-        guarded([&] { m_roster.reTOLVA(m_tolvaBox->text()); });
+        guarded([&] { m_roster.reTOLVA(m_tolvaBox->text()); }, UserAction::Search);
     } else if (qtKey == Qt::Key_Space) {
         // A Space is often the user going on to a second word: the focus
         // stays here with the word selected, so what is typed next replaces
         // the word instead of landing in the person's prefix box.
         m_filterInPlace = true;
-        guarded([&] { m_roster.reTOLVA(m_tolvaBox->text()); });
+        guarded([&] { m_roster.reTOLVA(m_tolvaBox->text()); }, UserAction::Search);
         m_filterInPlace = false;
         if (m_tolvaBox->hasFocus())
             m_tolvaBox->selectAll();
@@ -201,7 +201,7 @@ void FrmEdit::TolvaBox_KeyDown(int qtKey) {
 }
 
 void FrmEdit::TolvaBox_LostFocus() {
-    guarded([&] { m_roster.reTOLVA(m_tolvaBox->text()); });
+    guarded([&] { m_roster.reTOLVA(m_tolvaBox->text()); }, UserAction::Search);
 }
 
 void FrmEdit::Command1_Click() {

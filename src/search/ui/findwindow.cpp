@@ -1,6 +1,7 @@
 #include "search/ui/findwindow.h"
 
 #include "base/error.h"
+#include "base/failuremessage.h"
 #include "base/prompter.h"
 #include "base/twips.h"
 #include "base/ui/onelinetext.h"
@@ -119,7 +120,7 @@ template <class F> void FrmFind::guarded(F&& f) {
     try {
         f();
     } catch (const Error& e) {
-        prompter().message(e.message());
+        prompter().message(failureMessage(e, UserAction::Search, m_app.databasePath()));
     }
 }
 
