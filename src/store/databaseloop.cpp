@@ -102,10 +102,10 @@ StartupSequence::Step StartupSequence::repairOrRestore(const StartupPaths& paths
             const bool kept = m_ops->rename(copy.path, keptRepair);
             if (!kept)
                 clearFile(copy.path, *m_ops);
-            lost = QStringLiteral("The repaired file held only %1 people; the damaged file is kept as %2")
-                       .arg(copy.people)
-                       .arg(nameOf(aside)) +
-                   (kept ? QStringLiteral(", the repaired one as ") + nameOf(keptRepair) : QString());
+            lost = QStringLiteral("The damaged file is kept as %1; ").arg(nameOf(aside)) +
+                   (kept ? QStringLiteral("its repair is kept as %1").arg(nameOf(keptRepair)) +
+                               QLatin1Char('\r') + asidePeopleLine(keptRepair, *source)
+                         : QStringLiteral("its repair held only %1 people").arg(copy.people));
         }
         return restoreFrom(paths, *source, lost, aside);
     }
@@ -147,23 +147,27 @@ std::optional<QString> StartupSequence::backupToRestore(const StartupPaths& path
 StartupSequence::Step StartupSequence::restoreFrom(const StartupPaths& paths, const QString& source,
                                                    const QString& lost, const QString& asideName) {
     QStringList message{QStringLiteral("Data file missing or damaged")};
-    if (!lost.isEmpty())
-        message << lost;
     message << (source == paths.backup
                     ? QStringLiteral("About to restore from auto-backup")
                     : QStringLiteral("About to restore from %1, the copy an interrupted start "
                                      "left")
                           .arg(nameOf(source)));
+    const bool damagedThere = m_ops->exists(paths.database);
+    // The damaged file is kept under a new name, with its journal, so that
+    // nothing of it is lost and nothing of it is played back into the
+    // restored file; the message names it and what it holds.
+    const QString aside = !damagedThere || !asideName.isEmpty()
+                              ? asideName
+                              : freeAsideName(paths.database, QStringLiteral("damaged"), *m_ops);
+    if (!lost.isEmpty())
+        message << lost;
+    else if (damagedThere)
+        message << QStringLiteral("The damaged file is kept as %1").arg(nameOf(aside))
+                << asidePeopleLine(paths.database, source);
     prompter().message(joined(message));
 
     bool restored = false;
-    if (m_ops->exists(paths.database)) {
-        // The damaged file is kept under a new name, with its journal, so
-        // that nothing of it is lost and nothing of it is played back into
-        // the restored file.
-        const QString aside = asideName.isEmpty()
-                                  ? freeAsideName(paths.database, QStringLiteral("damaged"), *m_ops)
-                                  : asideName;
+    if (damagedThere) {
         restored = moveWithCompanions(paths.database, aside, *m_ops);
         if (restored)
             qCInfo(lcStore) << "damaged data file kept as" << aside;

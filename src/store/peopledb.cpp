@@ -91,6 +91,50 @@ int CountPeople(const QString& databasePath) {
     return count;
 }
 
+std::optional<AsidePeople> peopleAside(const QString& path, const QString& inUse) {
+    try {
+        auto database = db::Database::open(path, false, true);
+        db::Connection& conn = database->connection();
+        AsidePeople found;
+        found.held = int(conn.scalar(QStringLiteral("SELECT count(*) FROM Data")).toLongLong());
+        found.notInUse = found.held;
+        if (!inUse.isEmpty() && FileExists(inUse)) {
+            db::Statement attach = conn.prepare(QStringLiteral("ATTACH DATABASE ?1 AS in_use"));
+            attach.bindText(1, inUse);
+            attach.run();
+            try {
+                found.notInUse =
+                    int(conn.scalar(QStringLiteral("SELECT count(*) FROM main.Data WHERE ID NOT IN "
+                                                   "(SELECT ID FROM in_use.Data)"))
+                            .toLongLong());
+            } catch (const Error& e) {
+                // The file in use is no people file (a new one not yet built).
+                qCInfo(lcStore) << "cannot compare" << path << "with" << inUse << ":" << e.message();
+            }
+        }
+        return found;
+    } catch (const Error& e) {
+        qCWarning(lcStore) << "cannot count the people of" << path << ":" << e.message();
+        return std::nullopt;
+    }
+}
+
+QString asidePeopleLine(const QString& path, const QString& inUse) {
+    const std::optional<AsidePeople> found = peopleAside(path, inUse);
+    if (!found)
+        return QStringLiteral("None of its people can be read");
+    const QString inUseName =
+        inUse.isEmpty() ? QStringLiteral("the new data file") : QFileInfo(inUse).fileName();
+    QString line = QStringLiteral("It holds %1 people, %2 of them not in %3")
+                       .arg(found->held)
+                       .arg(found->notInUse)
+                       .arg(inUseName);
+    if (found->notInUse > 0)
+        line += QLatin1Char('\r') +
+                QStringLiteral("Keep %1: those people are in no other file").arg(QFileInfo(path).fileName());
+    return line;
+}
+
 bool restoreStoredQueries(const QString& databasePath) {
     const std::pair<QString, QString> stored[] = {{QStringLiteral("REFER"), people::kReferSql},
                                                   {QStringLiteral("TolvaIT"), people::kTolvaItSql}};
@@ -121,6 +165,7 @@ bool CreateFile(const QString& fn, const std::function<void(int)>& refBar, Start
         if (refBar)
             refBar(per);
     };
+    QString setAside;
     if (FileExists(fn)) {
         const QString question =
             QStringLiteral("Replace the corrupt data file") + QLatin1Char('\r') + fn + QStringLiteral(" ?");
@@ -136,10 +181,18 @@ bool CreateFile(const QString& fn, const std::function<void(int)>& refBar, Start
                                              QStringLiteral("Nothing was replaced. Make the data folder "
                                                             "writable, then start Tolva again"));
         qCInfo(lcStore) << "damaged data file kept as" << aside;
+        setAside = aside;
     }
     // A journal left by a file that is gone would otherwise be played back
     // into the new one the first time it is opened.
     removeCompanionFiles(fn);
+    // Where the people of the replaced file went, once the new one stands.
+    const auto tellSetAside = [&setAside] {
+        if (!setAside.isEmpty())
+            prompter().message(
+                QStringLiteral("The corrupt data file is kept as %1").arg(QFileInfo(setAside).fileName()) +
+                QLatin1Char('\r') + asidePeopleLine(setAside, {}));
+    };
 
     // Raises before it makes anything when something stands at fn (a
     // folder, a link to nowhere): that is not ours to remove below.
@@ -162,6 +215,7 @@ bool CreateFile(const QString& fn, const std::function<void(int)>& refBar, Start
         people::addReferredIndex(*database);
         addKeywordIndex(*database);
         database->close();
+        tellSetAside();
     } catch (const Error&) {
         // A half-built file would pass the check at the next start and then
         // lack its stored queries; better no file, so it is built again.
@@ -249,7 +303,7 @@ bool DatabaseCheck::checkSchema() {
 
 bool DatabaseCheck::checkColumns() {
     // A file changed by another tool may lack a column that a query would
-    // then take for a text.
+    // then take for a text, or have one renamed or moved.
     const db::TableDef want = people::dataTableDef();
     try {
         const auto namesOf = [](const std::vector<db::FieldDef>& fields) {
@@ -264,7 +318,10 @@ bool DatabaseCheck::checkColumns() {
         while (columns.step())
             inFile << columns.columnText(0).toUpper();
         const QStringList inCatalog = namesOf(m_db->tableDef(QStringLiteral("Data")).fields);
-        if (inFile != namesOf(want.fields) || inCatalog != inFile) {
+        // Columns another tool added after the program's own are kept and
+        // never read: the program reads the fields it knows by name.
+        const QStringList known = namesOf(want.fields);
+        if (inFile.mid(0, known.size()) != known || (inCatalog != known && inCatalog != inFile)) {
             m_problem = QStringLiteral("table Data has the columns %1 (catalog: %2)")
                             .arg(inFile.join(QLatin1Char(',')), inCatalog.join(QLatin1Char(',')));
             return false;

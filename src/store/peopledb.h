@@ -48,6 +48,18 @@ int CountPeople(const QString& databasePath);
 // count: safe on any thread.
 int countPeopleAnew(const QString& databasePath);
 
+// What a file set aside holds: its people, and how many of them (by ID) are
+// not in the file now used (all of them when that path is empty or holds
+// no people file). nullopt when the people of path cannot be read.
+struct AsidePeople {
+    int held = 0;
+    int notInUse = 0;
+};
+std::optional<AsidePeople> peopleAside(const QString& path, const QString& inUse);
+// "it holds 20000 people, 10 of them not in rostback.mdb", or that none of
+// them can be read; and, when some are nowhere else, what to do.
+QString asidePeopleLine(const QString& path, const QString& inUse);
+
 class StartupFileOps;
 
 // Builds a new empty people database at fn. When fn exists, asks "Replace

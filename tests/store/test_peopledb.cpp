@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 #include <optional>
 
@@ -135,7 +136,14 @@ private slots:
 
         QVERIFY(CreateFile(path));
         QCOMPARE(prompts.questions.size(), 1);
-        QVERIFY(prompts.messages.isEmpty());
+        // Where the replaced file went, and that none of it could be read.
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(
+            QRegularExpression("^The corrupt data file is kept as roster-damaged-[0-9-]+\\.mdb\rNone of its "
+                               "people can be read$")
+                .match(prompts.messages[0])
+                .hasMatch(),
+            qPrintable(prompts.messages[0]));
         QCOMPARE(CountPeople(path), 0);
         DatabaseCheck check;
         QVERIFY(check.FileOK(path));

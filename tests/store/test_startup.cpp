@@ -120,7 +120,10 @@ private slots:
         ScriptedPrompter prompts;
 
         QVERIFY(StartupSequence(program.path(), {}).run().has_value());
-        QCOMPARE(prompts.messages, QStringList{kRestoreMessage});
+        QCOMPARE(prompts.messages.size(), 1);
+        QVERIFY2(
+            prompts.messages[0].startsWith(kRestoreMessage + "\rThe damaged file is kept as roster-damaged-"),
+            qPrintable(prompts.messages[0]));
         QVERIFY(prompts.questions.isEmpty());
         const QStringList aside = setAsideFiles(data.path());
         QCOMPARE(aside.size(), 1);
@@ -191,15 +194,24 @@ private slots:
         } else if (outcome == "restored") {
             QCOMPARE(prompts.messages.size(), 1);
             const QStringList lines = prompts.messages[0].split('\r');
-            QCOMPARE(lines.size(), 3);
-            QCOMPARE(lines[0], QString("Data file missing or damaged"));
-            QVERIFY2(QRegularExpression(
-                         "^The repaired file held only \\d+ people; the damaged file is kept as " +
-                         QRegularExpression::escape(aside[0]) + ", the repaired one as roster-repaired-")
-                         .match(lines[1])
+            QCOMPARE(lines.value(0), QString("Data file missing or damaged"));
+            QCOMPARE(lines.value(1), QString("About to restore from auto-backup"));
+            QVERIFY2(QRegularExpression("^The damaged file is kept as " +
+                                        QRegularExpression::escape(aside[0]) +
+                                        "; its repair is kept as roster-repaired-")
+                         .match(lines.value(2))
                          .hasMatch(),
-                     qPrintable(lines[1]));
-            QCOMPARE(lines[2], QString("About to restore from auto-backup"));
+                     qPrintable(lines.value(2)));
+            // The repair's people past the backup's 1390 are in no other file.
+            const QRegularExpressionMatch counts =
+                QRegularExpression("^It holds (\\d+) people, (\\d+) of them not in rostback.mdb$")
+                    .match(lines.value(3));
+            QVERIFY2(counts.hasMatch(), qPrintable(lines.value(3)));
+            const int notInBackup = counts.captured(2).toInt();
+            QVERIFY(notInBackup >= 0 && notInBackup <= 110);
+            QCOMPARE(lines.size(), notInBackup > 0 ? 5 : 4);
+            if (notInBackup > 0)
+                QVERIFY2(lines[4].startsWith("Keep roster-repaired-"), qPrintable(lines[4]));
             QCOMPARE(allRows(roster), oldBackup);
             QVERIFY(keptBackups.isEmpty());
             QCOMPARE(QDir(data.path()).entryList({"roster-repaired-*.mdb"}, QDir::Files).size(), 1);
@@ -301,7 +313,9 @@ private slots:
             QCOMPARE(filesIn(data.path()), QStringList{"roster.mdb"});
             QCOMPARE(rec.progress, QList<int>({2, 20}));
         } else {
-            QVERIFY(prompts.messages.isEmpty());
+            QCOMPARE(prompts.messages.size(), 1);
+            QVERIFY2(prompts.messages[0].startsWith("The corrupt data file is kept as roster-damaged-"),
+                     qPrintable(prompts.messages[0]));
             QCOMPARE(rec.progress, QList<int>({2, 20, 25, 30, 35, 40, 50, 60, 65, 80}));
             QCOMPARE(CountPeople(data.file("roster.mdb")), 0);
             // The file replaced is kept: it may be the only copy of the people.

@@ -228,7 +228,9 @@ private slots:
         const std::optional<Settings> s = seq.run();
         QVERIFY2(ops.log.contains(failing[0]), qPrintable(ops.log.join(", ")));
         QVERIFY(seq.backupKept());
-        QCOMPARE(prompts.messages.value(0), kRestoreMessage);
+        QVERIFY2(prompts.messages.value(0).startsWith(kRestoreMessage +
+                                                      "\rThe damaged file is kept as roster-damaged-"),
+                 qPrintable(prompts.messages.value(0)));
         QVERIFY(prompts.messages.value(1).startsWith("Auto-backup could not be restored"));
         QCOMPARE(allRows(data.file("rostback.mdb")), backup);
         if (damagedStaysInPlace) {

@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <thread>
 #include <vector>
 
 namespace tolva::db {
@@ -108,34 +109,56 @@ QString sumOf(const PlainIndex& index) {
            QLatin1Char(')');
 }
 
-} // namespace
-
-std::optional<QString> indexDisagreement(Connection& conn, const QString& table) {
+void addRowSum(Connection& conn) {
     const int rc = sqlite3_create_function_v2(conn.db(), kRowSum, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
                                               nullptr, nullptr, rowSumStep, rowSumFinal, nullptr);
     if (rc != SQLITE_OK)
         throw sqliteError(conn.db(), rc);
+}
+
+} // namespace
+
+std::optional<QString> indexDisagreement(Connection& conn, const QString& table) {
+    addRowSum(conn);
     const std::vector<PlainIndex> indexes = plainIndexes(conn, table);
     if (indexes.empty())
         return std::nullopt;
     QStringList sums;
     for (const PlainIndex& index : indexes)
         sums << sumOf(index);
-    // Every sum from the rows in one scan, then each from its index alone.
-    Statement rows =
-        conn.prepare(QStringLiteral("SELECT ") + sums.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                     quoteName(table) + QStringLiteral(" NOT INDEXED"));
-    if (!rows.step())
-        return std::nullopt;
+    // Each index is read on a connection and a thread of its own while this
+    // one reads every sum from the rows: the scans read different pages.
+    const size_t n = indexes.size();
+    std::vector<qint64> fromIndex(n, 0);
+    std::vector<std::optional<Error>> failed(n);
     std::vector<qint64> fromRows;
-    for (int i = 0; i < int(indexes.size()); ++i)
-        fromRows.push_back(rows.columnInt64(i));
-    rows.reset();
-    for (size_t i = 0; i < indexes.size(); ++i) {
-        const QVariant fromIndex =
-            conn.scalar(QStringLiteral("SELECT ") + sums[qsizetype(i)] + QStringLiteral(" FROM ") +
-                        quoteName(table) + QStringLiteral(" INDEXED BY ") + quoteName(indexes[i].name));
-        if (fromIndex.toLongLong() != fromRows[i])
+    {
+        std::vector<std::jthread> readers;
+        for (size_t i = 0; i < n; ++i)
+            readers.emplace_back([&, i] {
+                try {
+                    Connection own(conn.path(), Connection::Mode::ReadOnly);
+                    addRowSum(own);
+                    fromIndex[i] = own.scalar(QStringLiteral("SELECT ") + sums[qsizetype(i)] +
+                                              QStringLiteral(" FROM ") + quoteName(table) +
+                                              QStringLiteral(" INDEXED BY ") + quoteName(indexes[i].name))
+                                       .toLongLong();
+                } catch (const Error& e) {
+                    failed[i] = e;
+                }
+            });
+        Statement rows =
+            conn.prepare(QStringLiteral("SELECT ") + sums.join(QStringLiteral(", ")) +
+                         QStringLiteral(" FROM ") + quoteName(table) + QStringLiteral(" NOT INDEXED"));
+        if (rows.step())
+            for (int i = 0; i < int(n); ++i)
+                fromRows.push_back(rows.columnInt64(i));
+        rows.reset();
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (failed[i])
+            throw *failed[i];
+        if (fromRows.size() == n && fromIndex[i] != fromRows[i])
             return QStringLiteral("index %1 of %2 does not hold the table's rows")
                 .arg(indexes[i].name, table);
     }

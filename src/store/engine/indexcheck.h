@@ -14,7 +14,9 @@ class Connection;
 // what the rows say; a byte changed in a key (a telephone index that lists
 // 556-1234 for the 555-1234 of the row) passes it, and every search through
 // the index then finds the wrong person. This costs one scan of the table
-// and one of each index, a fraction of an integrity check.
+// and one of each index, side by side, a fraction of an integrity check.
+// The connection must be on a file (the indexes are read on connections
+// of their own).
 //
 // nullopt when every index agrees with the table; otherwise which does not.
 // Expression and partial indexes are not looked at. Raises Error when the
