@@ -12,7 +12,7 @@
 #include "referrals/referraltree.h"
 #include "referrals/referraltreemodel.h"
 #include "referrals/ui/frmtree.h"
-#include "store/referredindex.h"
+#include "store/plainindexes.h"
 
 #include <QFile>
 #include <QTreeView>
@@ -33,7 +33,7 @@ void makeBigTree(const QString& database) {
              "WHEN ID BETWEEN 2 AND 11 THEN 1 "
              "WHEN ID BETWEEN 12 AND 1011 THEN 2 + (ID - 12) % 10 "
              "WHEN ID BETWEEN 1012 AND 101011 THEN 12 + (ID - 1012) % 1000 ELSE 0 END");
-    people::ensureReferredIndex(database);
+    people::ensurePlainIndexes(database);
 }
 
 // The count of everyone below a person, in SQLite's own dialect.
@@ -154,7 +154,7 @@ void bestAll100kFigure(const FigureContext& ctx) {
                  " AND ID <= " + std::to_string(kReferrers + 50000) + " THEN 1 + ((ID - " +
                  std::to_string(kReferrers + 1) + ") % " + std::to_string(kReferrers) + ") ELSE 0 END");
     }
-    people::ensureReferredIndex(data.database());
+    people::ensurePlainIndexes(data.database());
     const QString ours = data.folder() + QStringLiteral("/ours.pdf");
     const QString bare = data.folder() + QStringLiteral("/bare.pdf");
     RawDb raw(data.database(), true);

@@ -6,6 +6,7 @@
 #include "store/engine/database.h"
 #include "store/engine/transaction.h"
 #include "store/nameorderindex.h"
+#include "store/referredindex.h"
 #include "store/storelog.h"
 
 #include <QSet>
@@ -43,6 +44,12 @@ QStringList definitions(db::Connection& conn) {
         order << db::quoteName(c);
     out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                .arg(db::quoteName(kNameOrderIndex), db::quoteName(def.name), order.join(QLatin1String(", ")));
+    QStringList referred;
+    for (const QString& c : kReferredColumns)
+        referred << db::quoteName(c);
+    out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+               .arg(db::quoteName(kReferredIndex), db::quoteName(def.name),
+                    referred.join(QLatin1String(", ")));
     return out;
 }
 
@@ -52,7 +59,7 @@ QStringList namesOf(db::Connection& conn) {
     for (const db::IndexDef& ix : def.indexes)
         if (!isSqlitesOwn(ix.name))
             names << ix.name;
-    names << kNameOrderIndex;
+    names << kNameOrderIndex << kReferredIndex;
     return names;
 }
 

@@ -10,7 +10,7 @@ class Database;
 namespace tolva::people {
 
 // The plain indexes of table Data: the nine the catalog names (PrimaryKey
-// to ZIP) and the name-order index. Kept in step row by row they cost an
+// to ZIP), the name-order index and the referral index. Kept in step row by row they cost an
 // import of many people more than the people themselves, so such an import
 // sets them aside and builds them again once at its end.
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tolva::db {
 class Database;
@@ -15,13 +16,14 @@ namespace tolva::people {
 // index beside the nine of the schema, kept in step by any tool.
 inline const QString kReferredIndex = QStringLiteral("tolva_referred");
 
+// The columns of the index, in its order.
+inline const QStringList kReferredColumns = {QStringLiteral("REFERRED"), QStringLiteral("LAST_NAME"),
+                                             QStringLiteral("FIRST_NAME"), QStringLiteral("COMPANY")};
+
 // Creates the index on the open, writable database unless it has it.
 void addReferredIndex(db::Database& database);
 
-// For files made before the index existed: adds it to the file at path when
-// it is missing. A file that cannot take it (read-only, full disk) is left
-// as it is and the tree reads it more slowly; the failure is logged. True
-// when the index was added.
-bool ensureReferredIndex(const QString& path);
+// Files made before the index existed get it at start-up with the other
+// plain indexes (plainindexes.h), and a large import sets it aside with them.
 
 } // namespace tolva::people

@@ -8,7 +8,6 @@
 #include "store/nameorderindex.h"
 #include "store/peopledb.h"
 #include "store/plainindexes.h"
-#include "store/referredindex.h"
 #include "store/storelog.h"
 #include "store/usermessages.h"
 
@@ -96,7 +95,6 @@ std::optional<Settings> StartupSequence::run() {
             qCWarning(lcStore) << "stored queries cannot be written again:" << e.message();
         }
         people::ensureNameOrderIndex(paths.database);
-        people::ensureReferredIndex(paths.database);
         people::ensurePlainIndexes(paths.database); // an import cut short may have set them aside
         ensureKeywordIndex(paths.database);
     }
