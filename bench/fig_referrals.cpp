@@ -114,14 +114,14 @@ void drawBestAll(print::PrintDevice& device, RawDb& raw) {
         device.setFontBold(true);
         device.setCurrentX(1);
         device.setCurrentY(0.5);
-        device.printLine(print::PrintLine()
-                             .text(QStringLiteral("Name"))
-                             .zones(3)
-                             .text(QStringLiteral("Company"))
-                             .zones(3)
-                             .text(QStringLiteral("#Direct"))
-                             .zones(1)
-                             .text(QStringLiteral("#In all")));
+        device.printLine(
+            print::PrintLine().text(QStringLiteral("Name")).zones(3).text(QStringLiteral("Company")));
+        device.setCurrentX(15.5);
+        device.setCurrentY(0.5);
+        device.printText(QStringLiteral("Direct"));
+        device.setCurrentX(18);
+        device.setCurrentY(0.5);
+        device.printText(QStringLiteral("In all"));
         device.setFontBold(false);
     };
     const auto at = [&](double x, double y, const QString& s) {

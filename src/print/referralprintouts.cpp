@@ -147,14 +147,15 @@ void PrnBestReferalAll(PrintDevice& device, const QString& databasePath) {
         SetPrinterFont(device, 7, kArial, 12, true);
         device.setCurrentX(1);
         device.setCurrentY(0.5);
-        device.printLine(PrintLine()
-                             .text(QStringLiteral("Name"))
-                             .zones(3)
-                             .text(QStringLiteral("Company"))
-                             .zones(3)
-                             .text(QStringLiteral("#Direct"))
-                             .zones(1)
-                             .text(QStringLiteral("#In all")));
+        device.printLine(PrintLine().text(QStringLiteral("Name")).zones(3).text(QStringLiteral("Company")));
+        // The counts' headings over their columns: by zones they would run
+        // past the page's edge.
+        device.setCurrentX(15.5);
+        device.setCurrentY(0.5);
+        device.printText(QStringLiteral("Direct"));
+        device.setCurrentX(18);
+        device.setCurrentY(0.5);
+        device.printText(QStringLiteral("In all"));
         SetPrinterFont(device, 7, kArial, 12, false);
     };
     heading();

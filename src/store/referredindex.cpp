@@ -7,10 +7,12 @@
 namespace tolva::people {
 
 void addReferredIndex(db::Database& database) {
-    database.connection().exec(
-        QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS \"%1\" ON \"Data\" (REFERRED, LAST_NAME, FIRST_NAME, COMPANY)")
-            .arg(kReferredIndex));
+    QStringList columns;
+    for (const QString& c : kReferredColumns)
+        columns << db::quoteName(c);
+    database.connection().exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                   .arg(db::quoteName(kReferredIndex), db::quoteName(QStringLiteral("Data")),
+                                        columns.join(QLatin1String(", "))));
 }
 
 } // namespace tolva::people

@@ -52,7 +52,8 @@ private slots:
         QTest::newRow("best referrals")
             << "mprefs" << QStringList{"#Referrals", "Smith", "1"} << QStringList{} << 612.0;
         QTest::newRow("best referrals in all")
-            << "mprefsall" << QStringList{"#In", "all", "Smith", "1"} << QStringList{"Young"} << 612.0;
+            << "mprefsall" << QStringList{"Direct", "In", "all", "Smith", "1"} << QStringList{"Young"}
+            << 612.0;
     }
     void eachMenuItemPrints() {
         QFETCH(QString, control);

@@ -59,7 +59,7 @@ private slots:
         QFETCH(bool, setAside);
         test::PeopleFixture f;
         const QStringList before = indexesOf(f.path());
-        QCOMPARE(before.size(), 10); // the nine of the catalog and the name order
+        QCOMPARE(before.size(), 11); // the nine of the catalog, the name order and the referrals
         const QString file = f.folder() + "/many.csv";
         test::writeBytes(file, peopleFile(people));
         ScriptedPrompter prompter;
