@@ -7,8 +7,8 @@
 #include "support/mainwindowrig.h"
 
 #include <QAction>
-#include <QTest>
 #include <QKeyEvent>
+#include <QTest>
 #include <QWindow>
 
 using namespace tolva;
@@ -22,7 +22,8 @@ void queueKeys(QWindow* window, const QString& text) {
     for (const QChar c : text) {
         const int key = Qt::Key_A + (c.toUpper().unicode() - 'A');
         QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
-        QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(window,
+                                    new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWidget>
 
 namespace tolva {
@@ -47,6 +48,10 @@ InputBlock::InputBlock() {
 }
 
 InputBlock::~InputBlock() {
+    // The window system may still hold keys typed during the work, read
+    // from the display but not yet handed over: sync() hands over all it
+    // has, after a round trip to the display, so they meet the filter.
+    QGuiApplication::sync();
     QCoreApplication::processEvents();
     qApp->removeEventFilter(this);
 }
