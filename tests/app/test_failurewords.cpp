@@ -3,6 +3,7 @@
 // what went wrong first, then what to do, in the words of that action.
 
 #include "base/failuremessage.h"
+#include "support/busytimeout.h"
 #include "support/mainwindowrig.h"
 
 #include <QAction>
@@ -69,6 +70,9 @@ private slots:
     void lockedFileIsToldForTheAction() {
         QFETCH(QString, action);
         QFETCH(QString, again);
+        // Set before the windows open their connections: the refusal comes
+        // without waiting out the program's three seconds.
+        const test::ShortBusyTimeout noWaiting;
         MainWindowRig s;
         s.people.add("Adams", "Ann");
         s.people.add("Baker", "Bob");
