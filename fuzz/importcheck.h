@@ -29,14 +29,6 @@
 #include <string>
 #include <vector>
 
-// KNOWN IMPORT FAULTS, being mended beside this harness: while this line
-// stands, the people the round trip makes avoid what sets them off (blanks
-// at either end of a vCard value, characters beyond the 16-bit range, a
-// lone CR or LF, a person without a last name: a card without any name is
-// refused, and the first person of a CSV file stores only the values that
-// hold text, so an empty last name leaves it without its key). Delete the
-// line once they are mended; the oracle itself is exact either way.
-#define TOLVA_FUZZ_AVOID_KNOWN_IMPORT_FAULTS 1
 
 namespace tolva::fuzz::import {
 
@@ -153,34 +145,17 @@ inline const std::vector<QString>& roundTripAlphabet() {
     return all;
 }
 
-inline bool avoidedForNow(const QString& piece) {
-#ifdef TOLVA_FUZZ_AVOID_KNOWN_IMPORT_FAULTS
-    return piece == QLatin1String("\n") || piece == QLatin1String("\r") ||
-           (piece.size() > 1 && piece[0].isHighSurrogate());
-#else
-    (void)piece;
-    return false;
-#endif
-}
-
 inline QString valueFrom(ByteSource& in, int width) {
     QString value;
     const int characters = int(in.below(unsigned(std::min(width, 8) + 1)));
     for (int k = 0, made = 0; made < characters && k < 4 * characters; ++k) {
         const QString& piece = roundTripAlphabet()[in.below(unsigned(roundTripAlphabet().size()))];
-        if (avoidedForNow(piece))
-            continue;
         value += piece;
         made += piece == QLatin1String("\r\n") ? 2 : 1; // CR LF counts as two characters
     }
     // The field counts characters; a CR LF at the end may have gone over.
     while (value.toUcs4().size() > width)
-        value.chop(1);
-#ifdef TOLVA_FUZZ_AVOID_KNOWN_IMPORT_FAULTS
-    value = value.trimmed();
-    if (value.endsWith(QLatin1Char('\r')))
-        value.chop(1);
-#endif
+        value.chop(value.size() > 1 && value.back().isLowSurrogate() ? 2 : 1); // whole characters
     return value;
 }
 
@@ -198,10 +173,6 @@ inline QList<test::Person> peopleFrom(ByteSource& in, bool referrals) {
             if (const QString v = valueFrom(in, width > 0 ? width : 20); !v.isEmpty())
                 p[f] = v;
         }
-#ifdef TOLVA_FUZZ_AVOID_KNOWN_IMPORT_FAULTS
-        if (!p.contains(people::LAST_NAME))
-            p[people::LAST_NAME] = QStringLiteral("N");
-#endif
         if (!p.contains(people::LAST_NAME)) // part of the key: the empty text at least
             p[people::LAST_NAME] = QString(QLatin1String(""));
         if (referrals && i > 0 && in.below(2) == 0)

@@ -79,8 +79,10 @@ Phone kindOf(const VCardProperty& p) {
 
 // A telephone value as a number: the scheme of a tel: URI (vCard 4.0) goes,
 // an extension is written " x102" after the number, other URI parameters go.
-QString phoneValue(const QString& v) {
-    if (!v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+// Before 4.0 a telephone is text, kept as it is even when it begins with
+// "tel:" (Tolva's own 3.0 export writes a box's text so).
+QString phoneValue(const QString& v, bool uri) {
+    if (!uri || !v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
         return v;
     const QStringList parts = v.mid(4).split(QLatin1Char(';'));
     QString number = parts.value(0);
@@ -158,18 +160,24 @@ CardPerson personOfCard(const VCard& card) {
     // FN is a display name, made from the other values by a writer that has
     // no name to show: the company, an e-mail address or the card's UID say
     // nothing about the names.
+    // They are compared as the writer had them, line breaks and blanks
+    // at the ends included, and without those blanks.
     QStringList notNames;
     for (const VCardProperty& p : card.properties) {
+        QString value;
         if (p.name == QLatin1String("ORG"))
-            notNames << splitVCardValue(p.value).value(0);
+            value = splitVCardValue(p.value, p.breaks).value(0);
         else if (p.name == QLatin1String("EMAIL") || p.name == QLatin1String("UID"))
-            notNames << unescapeVCardText(p.value);
+            value = unescapeVCardText(p.value, p.breaks);
+        else
+            continue;
+        notNames << value << value.trimmed();
     }
     if (!named) {
         if (const VCardProperty* fn = card.first("FN")) {
             const QString full = unescapeVCardText(fn->value, fn->breaks);
             const QString shown = full.trimmed();
-            if (!shown.isEmpty() && !notNames.contains(shown)) {
+            if (!shown.isEmpty() && !notNames.contains(full) && !notNames.contains(shown)) {
                 // "Doe, John" is the last name first.
                 const qsizetype comma = shown.indexOf(QLatin1Char(','));
                 const qsizetype blank = shown.lastIndexOf(QLatin1Char(' '));
@@ -203,6 +211,8 @@ CardPerson personOfCard(const VCard& card) {
         if (p.name == QLatin1String("ADR") && (!address || (p.hasType("WORK") && !address->hasType("WORK"))))
             address = &p;
     bool orgSeen = false;
+    const VCardProperty* version = card.first("VERSION");
+    const bool version4 = version && version->value.trimmed().startsWith(QLatin1Char('4'));
     for (const VCardProperty& p : card.properties) {
         if (p.binary) {
             ++person.binaryValues;
@@ -248,7 +258,7 @@ CardPerson personOfCard(const VCard& card) {
                 fill.note(labelOf(p), shown.join(QStringLiteral(", ")));
             }
         } else if (name == QLatin1String("TEL")) {
-            const QString v = phoneValue(unescapeVCardText(p.value, p.breaks));
+            const QString v = phoneValue(unescapeVCardText(p.value, p.breaks), version4);
             const Phone kind = kindOf(p);
             const Field f = kind == Phone::WorkVoice ? people::PHONE
                             : kind == Phone::WorkFax ? people::FAX_PHONE

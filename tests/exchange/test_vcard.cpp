@@ -144,6 +144,10 @@ private slots:
                           "TEL;VALUE=uri;TYPE=work:tel:+1-418-555-0000;ext=102\r\n"
                           "TEL;VALUE=uri;TYPE=home:TEL:+1-418-555-0001\r\nEND:VCARD\r\n")
             << QStringList{"LAST_NAME=Tel PHONE=+1-418-555-0000 x102 HOME_PHONE=+1-418-555-0001"} << 0;
+        QTest::newRow("before 4.0 a telephone beginning with tel: is text")
+            << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Tel;;;;\r\n"
+                          "TEL;TYPE=WORK,FAX:tel:12;3\r\nEND:VCARD\r\n")
+            << QStringList{"LAST_NAME=Tel FAX_PHONE=tel:12;3"} << 0;
         QTest::newRow("FN alone with an escaped comma is the last name first")
             << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Doe\\, John\r\nEND:VCARD\r\n")
             << QStringList{"FIRST_NAME=John LAST_NAME=Doe"} << 0;
