@@ -203,11 +203,27 @@ void startup1mFigure(const FigureContext& ctx) {
         run->startUp(folder.scratch.path());
     };
     const Work ours{startUp, [&] { freshFolder(0); }};
+    // The floor under any start that checks the file and keeps a checked
+    // copy: quick check, a copy through the backup API, quick check of the
+    // copy and the two renames, one after another, with no window at all.
+    const Work rawFloor{[&] {
+                            checkedBackupCopy(folder.database, folder.temp);
+                            if (!QFile::rename(folder.database, folder.backup) ||
+                                !QFile::rename(folder.temp, folder.database))
+                                throw Error(Error::Code::Io, QStringLiteral("the raw floor cannot rename"));
+                        },
+                        [&] {
+                            run.reset();
+                            settleEvents();
+                            folder.refill(source);
+                        }};
     // The same start on the tenth start since the last compaction: VACUUM INTO.
-    const Work baseline{startUp, [&] { freshFolder(kPageCopiesBetweenCompactions); }};
+    const Work compacting{startUp, [&] { freshFolder(kPageCopiesBetweenCompactions); }};
 
     // Each side copies and rewrites a file of some 270 MB per run.
-    const Comparison c = compare(std::min(ctx.runs, 5), ours, baseline);
+    const int runs = std::min(ctx.runs, 5);
+    const Comparison c = compare(runs, ours, rawFloor);
+    const double compactingMs = median(timeRuns(runs, compacting));
     freshFolder(0);
     startUp();
     const int total = folder.endedOnTheMainWindow(*run, QStringLiteral("startup_1m"));
@@ -216,15 +232,60 @@ void startup1mFigure(const FigureContext& ctx) {
     run.reset();
     reportRatio(QStringLiteral("startup_1m"), c, QStringLiteral("<= 0.35"));
     reportDetail(QStringLiteral("splash shown to main window painted on %1 people (main window counts %2), "
-                                "%3 of %4 pages free; ours copies the file page by page, the baseline "
-                                "compacts it")
+                                "%3 of %4 pages free; ours copies the file page by page, the baseline is "
+                                "the raw floor (quick check, backup API copy, its quick check, renames)")
                      .arg(k1M)
                      .arg(total)
                      .arg(use.freePages)
                      .arg(use.pages));
+    reportDetail(QStringLiteral("the tenth start, which compacts: %1 (ratio %2 against the raw floor); "
+                                "the page-copy start against it: ratio %3")
+                     .arg(formatMs(compactingMs))
+                     .arg(compactingMs / c.baseline, 0, 'f', 2)
+                     .arg(c.ours / compactingMs, 0, 'f', 2));
     report1mPhases(folder.scratch, folder.database);
 }
 const FigureRegistrar startup1mReg("startup_1m", startup1mFigure);
+
+// The exit at a million people: ExitEdit in the main window (the person
+// shown written, the windows closed) and the program's parts taken down, as
+// main() ends after its event loop. The baseline is closing a raw SQLite
+// connection on the same file after reading a row.
+void exit1mFigure(const FigureContext& ctx) {
+    const StartupFolder folder;
+    const QString source = cachedPeopleDatabase(k1M);
+    SaveSettings(folder.settings(), folder.scratch.path());
+    std::unique_ptr<ProgramRun> run;
+    double exitEditMs = 0;
+    double takeDownMs = 0;
+    const Work ours{[&] {
+                        exitEditMs = timeMs([&] {
+                            if (!run->application.frmEdit()->ExitEdit())
+                                throw Error(Error::Code::Engine, QStringLiteral("ExitEdit refused to end"));
+                        });
+                        takeDownMs = timeMs([&] {
+                            run.reset();
+                            settleEvents();
+                        });
+                    },
+                    [&] {
+                        run.reset();
+                        folder.refill(source);
+                        run = std::make_unique<ProgramRun>();
+                        run->startUp(folder.scratch.path());
+                        folder.endedOnTheMainWindow(*run, QStringLiteral("exit_1m"));
+                    }};
+    const Work baseline{[&] {
+        RawDb raw(folder.database);
+        (void)raw.scalar("SELECT LAST_NAME FROM Data ORDER BY ID LIMIT 1");
+    }};
+    const Comparison c = compare(std::min(ctx.runs, 3), ours, baseline);
+    reportValue(QStringLiteral("exit_1m"), c.ours, QStringLiteral("ms"), QStringLiteral("<= 300 ms at 1M"));
+    reportDetail(QStringLiteral("last run: ExitEdit %1, the parts taken down %2; a raw connection opened, "
+                                "read and closed %3")
+                     .arg(formatMs(exitEditMs), formatMs(takeDownMs), formatMs(c.baseline)));
+}
+const FigureRegistrar exit1mReg("exit_1m", exit1mFigure);
 
 // Child task: peak memory of a whole start-up on a prepared program folder
 // (tolva.ini and roster.mdb in it), up to the main window shown.
