@@ -19,8 +19,10 @@
 #include "store/settings.h"
 #include "store/ui/splashwindow.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <algorithm>
 
 namespace tolva::bench {
@@ -247,43 +249,61 @@ void startup1mFigure(const FigureContext& ctx) {
 }
 const FigureRegistrar startup1mReg("startup_1m", startup1mFigure);
 
-// The exit at a million people: ExitEdit in the main window (the person
-// shown written, the windows closed) and the program's parts taken down, as
-// main() ends after its event loop. The baseline is closing a raw SQLite
-// connection on the same file after reading a row.
+// The exit at a million people, in a program of its own so that its end is
+// timed too: the start-up to the main window, an edit of the person shown,
+// then ExitEdit (the edit written, the windows closed), the program's parts
+// taken down and the process ended. The time runs from ExitEdit to the end
+// of the process as its parent sees it.
+const QString kEditedBox = QStringLiteral("Text6"); // the street address
+const QString kEdit = QStringLiteral("xq");
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+int exitRunTask(const QStringList& args) {
+    auto run = std::make_unique<ProgramRun>();
+    run->startUp(args.value(0));
+    if (!run->application.frmEdit() || run->app.endRequested)
+        throw Error(Error::Code::Engine, QStringLiteral("the start-up did not end on the main window"));
+    auto* box = run->application.frmEdit()->findChild<QLineEdit*>(kEditedBox);
+    if (!box)
+        throw Error(Error::Code::Engine, QStringLiteral("no box %1").arg(kEditedBox));
+    box->setFocus();
+    box->setText(box->text() + kEdit);
+    settleEvents();
+    const qint64 start = nowMs();
+    if (!run->application.frmEdit()->ExitEdit())
+        throw Error(Error::Code::Engine, QStringLiteral("ExitEdit refused to end"));
+    const qint64 exited = nowMs();
+    run.reset();
+    std::printf("exit_started=%lld\nexitedit_ms=%lld\ntakedown_ms=%lld\n", static_cast<long long>(start),
+                static_cast<long long>(exited - start), static_cast<long long>(nowMs() - exited));
+    std::fflush(stdout);
+    return 0;
+}
+const ChildTaskRegistrar exitRunReg("exit_run", exitRunTask);
+
 void exit1mFigure(const FigureContext& ctx) {
     const StartupFolder folder;
     const QString source = cachedPeopleDatabase(k1M);
     SaveSettings(folder.settings(), folder.scratch.path());
-    std::unique_ptr<ProgramRun> run;
-    double exitEditMs = 0;
-    double takeDownMs = 0;
-    const Work ours{[&] {
-                        exitEditMs = timeMs([&] {
-                            if (!run->application.frmEdit()->ExitEdit())
-                                throw Error(Error::Code::Engine, QStringLiteral("ExitEdit refused to end"));
-                        });
-                        takeDownMs = timeMs([&] {
-                            run.reset();
-                            settleEvents();
-                        });
-                    },
-                    [&] {
-                        run.reset();
-                        folder.refill(source);
-                        run = std::make_unique<ProgramRun>();
-                        run->startUp(folder.scratch.path());
-                        folder.endedOnTheMainWindow(*run, QStringLiteral("exit_1m"));
-                    }};
-    const Work baseline{[&] {
-        RawDb raw(folder.database);
-        (void)raw.scalar("SELECT LAST_NAME FROM Data ORDER BY ID LIMIT 1");
-    }};
-    const Comparison c = compare(std::min(ctx.runs, 3), ours, baseline);
-    reportValue(QStringLiteral("exit_1m"), c.ours, QStringLiteral("ms"), QStringLiteral("<= 300 ms at 1M"));
-    reportDetail(QStringLiteral("last run: ExitEdit %1, the parts taken down %2; a raw connection opened, "
-                                "read and closed %3")
-                     .arg(formatMs(exitEditMs), formatMs(takeDownMs), formatMs(c.baseline)));
+    std::vector<double> totals;
+    std::map<QString, QString> last;
+    for (int run = 0; run < std::min(ctx.runs, 3); ++run) {
+        folder.refill(source);
+        last = runChild(QStringLiteral("exit_run"), {folder.scratch.path()});
+        totals.push_back(double(nowMs() - last[QStringLiteral("exit_started")].toLongLong()));
+        RawDb written(folder.database, true);
+        if (written.scalar("SELECT count(*) FROM Data WHERE ADDR LIKE '%" + kEdit.toStdString() + "'") != "1")
+            throw Error(Error::Code::Engine, QStringLiteral("the exit did not write the person shown"));
+    }
+    reportValue(QStringLiteral("exit_1m"), median(totals), QStringLiteral("ms"),
+                QStringLiteral("<= 300 ms at 1M"));
+    reportDetail(QStringLiteral("ExitEdit to the process ended (median of %1); last run: ExitEdit %2 ms, the "
+                                "program's parts taken down %3 ms, the rest the process's own end")
+                     .arg(totals.size())
+                     .arg(last[QStringLiteral("exitedit_ms")], last[QStringLiteral("takedown_ms")]));
 }
 const FigureRegistrar exit1mReg("exit_1m", exit1mFigure);
 
