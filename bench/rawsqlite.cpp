@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "store/engine/textindex.h"
 
+#include <QFile>
 #include <sqlite3.h>
 
 namespace tolva::bench {
@@ -122,6 +123,11 @@ void checkedBackupCopy(const QString& source, const QString& destination) {
     if (from.scalar("PRAGMA quick_check") != "ok")
         throw Error(Error::Code::Engine, QStringLiteral("%1 fails its quick check").arg(source));
     {
+        // An empty file is an empty database to SQLite; RawDb opens, never creates.
+        QFile made(destination);
+        if (!made.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Error(Error::Code::Io, QStringLiteral("cannot write %1").arg(destination));
+        made.close();
         RawDb to(destination);
         sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
         if (!backup)
