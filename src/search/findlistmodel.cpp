@@ -1,6 +1,7 @@
 #include "search/findlistmodel.h"
 
 #include "search/findquery.h"
+#include "store/engine/connection.h"
 #include "store/engine/database.h"
 #include "store/engine/jetlike.h"
 
@@ -41,8 +42,15 @@ bool startsWithFolded(const QString& text, const QString& prefix) {
 
 // Up to this many people found are read whole; more are read a page at a
 // time through the name order index, where a page walks past the people
-// left out too, so the found must stand dense enough in the list.
+// left out too, so they are paged only when at least one person in
+// kDenseShare is found: sparser, a page would walk far (3,510 of a million
+// took seconds), and reading them whole is quicker.
 constexpr int kReadWhole = 2000;
+constexpr qint64 kDenseShare = 50;
+
+qint64 peopleInFile(db::Database& db) {
+    return db.connection().scalar(QStringLiteral("SELECT count(*) FROM Data")).toLongLong();
+}
 
 // The list query's condition for the paged list, for a text that begins
 // with plain ASCII: the rows decided by the same LIKE as the query, counted
@@ -93,7 +101,7 @@ void FindListModel::refill(db::Database& db, const QString& searchText) {
             auto found =
                 std::make_unique<people::NameOrderList>(db, kAfterLast, kBeforeCompany, std::move(filter));
             found->refresh();
-            if (found->size() > kReadWhole) {
+            if (found->size() > kReadWhole && qint64(found->size()) * kDenseShare >= peopleInFile(db)) {
                 showPaged(std::move(found));
                 return;
             }
