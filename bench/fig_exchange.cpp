@@ -17,6 +17,7 @@
 #include <QFile>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace tolva::bench {
@@ -26,21 +27,28 @@ namespace {
 constexpr qint64 k100k = 100000;
 
 // TolvaIT for "*" in SQLite's own dialect, with the export's fifteen columns,
-// in the order TolvaIT gives them (the primary key's), so both sides write
-// the same file.
-const std::string kRawExportSql =
+// in the export's order, so both sides write the same file. The order is a
+// sort of the matching rows, as the engine asks for; walking the primary key
+// for it is slower.
+const std::string kRawExportSelect =
     "SELECT PREFIX, FIRST_NAME, LAST_NAME, SUFFIX, COMPANY, ADDR, CITY, STATE, ZIP, PHONE, FAX_PHONE, "
     "HOME_PHONE, E_MAIL, TITLE, NOTES FROM Data WHERE FIRST_NAME LIKE '%' OR LAST_NAME LIKE '%' OR "
     "COMPANY LIKE '%' OR CITY LIKE '%' OR STATE LIKE '%' OR ZIP LIKE '%' OR PHONE LIKE '%' OR "
-    "TITLE LIKE '%' OR NOTES LIKE '%' ORDER BY LAST_NAME, ID";
+    "TITLE LIKE '%' OR NOTES LIKE '%' ";
+const std::string kRawExportSql = kRawExportSelect + "ORDER BY +LAST_NAME, +ID";
 
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The export's lines with stdio: every value quoted, quotes doubled.
-int rawExport(const QString& database, const QString& file, const std::string& sql = kRawExportSql) {
+enum class Writes { Buffered, ByCharacter };
+
+// The export's lines with stdio: every value quoted, quotes doubled; a line
+// is made in memory and written whole, or (the old baseline) written a
+// character at a time with fputc.
+int rawExport(const QString& database, const QString& file, const std::string& sql = kRawExportSql,
+              Writes writes = Writes::Buffered) {
     RawDb raw(database, true);
     RawStatement st(raw, sql);
     std::FILE* out = std::fopen(file.toLocal8Bit().constData(), "wb");
@@ -51,19 +59,27 @@ int rawExport(const QString& database, const QString& file, const std::string& s
         "\"EMAIL\",\"TITLE\",\"NOTE\"\r\n",
         out);
     int rows = 0;
+    std::string line;
     while (st.step()) {
+        line.clear();
         for (int i = 0; i < 15; ++i) {
             if (i)
-                std::fputc(',', out);
-            std::fputc('"', out);
+                line += ',';
+            line += '"';
             for (const char c : st.columnText(i)) {
                 if (c == '"')
-                    std::fputc('"', out);
-                std::fputc(c, out);
+                    line += '"';
+                line += c;
             }
-            std::fputc('"', out);
+            line += '"';
         }
-        std::fputs("\r\n", out);
+        line += "\r\n";
+        if (writes == Writes::Buffered) {
+            std::fwrite(line.data(), 1, line.size(), out);
+        } else {
+            for (const char c : line)
+                std::fputc(c, out);
+        }
         ++rows;
     }
     std::fclose(out);
@@ -89,12 +105,14 @@ void exportFigure(const FigureContext& ctx) {
             Error::Code::Engine,
             QStringLiteral("the export wrote %1 people, SQLite %2, or other bytes").arg(ours).arg(raw));
     reportRatio(QStringLiteral("export_100k"), c, QStringLiteral("<= 1.3"));
-    // SQLite walks the primary-key index for that order; against a sort of
-    // the matching rows, as the engine asks for, and against no order at all:
-    for (const auto& [what, order] :
-         {std::pair{"sorting", "ORDER BY +LAST_NAME, +ID"}, std::pair{"in no order", ""}}) {
-        const std::string sql = kRawExportSql.substr(0, kRawExportSql.find("ORDER BY")) + order;
-        const double ms = median(timeRuns(ctx.runs, {[&] { rawExport(database, rawFile, sql); }}));
+    // The old baseline walked the primary-key index for the order and wrote
+    // with fputc; and no order at all:
+    for (const auto& [what, order, writes] :
+         {std::tuple{"walking the primary key, fputc", "ORDER BY LAST_NAME, ID", Writes::ByCharacter},
+          std::tuple{"in no order, buffered", "", Writes::Buffered}}) {
+        const std::string sql = kRawExportSelect + order;
+        const Writes how = writes;
+        const double ms = median(timeRuns(ctx.runs, {[&] { rawExport(database, rawFile, sql, how); }}));
         reportDetail(QStringLiteral("against SQLite %1: %2 (ratio %3)")
                          .arg(QLatin1String(what), formatMs(ms))
                          .arg(c.ours / ms, 0, 'f', 2));

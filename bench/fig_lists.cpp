@@ -155,6 +155,56 @@ void findAllFigure(const FigureContext& ctx) {
 }
 const FigureRegistrar findAllReg("findall_1m", findAllFigure);
 
+// Texts typed into the find window at a million people: one letter that
+// begins a sixth of the names, a common beginning, a rare one, one nobody
+// has, and the start of a phone number.
+const QStringList kFindTexts = {QStringLiteral("s"), QStringLiteral("mar"), QStringLiteral("kennedy"),
+                                QStringLiteral("qqx"), QStringLiteral("(5")};
+
+void findTextFigure(const FigureContext& ctx) {
+    DataFolderCopy data(k1M);
+    AppState app;
+    app.programFolder = data.folder();
+    app.settings.dataFolder = data.folder();
+    auto find = std::make_unique<FrmFind>(app);
+    find->show();
+    settleEvents();
+    const long rssBefore = currentRssKb();
+    std::vector<double> worst;
+    QStringList details;
+    long rssGrowth = 0;
+    for (const QString& text : kFindTexts) {
+        std::vector<double> times;
+        for (int run = 0; run <= ctx.runs; ++run) {
+            // Back to the full list between runs, so each search lists anew.
+            find->Text1()->clear();
+            find->finder();
+            settleEvents();
+            find->Text1()->setText(text);
+            const double ms = timeMs([&] {
+                find->finder();
+                settleEvents();
+            });
+            if (run > 0)
+                times.push_back(ms);
+            rssGrowth = std::max(rssGrowth, currentRssKb() - rssBefore);
+        }
+        worst.push_back(median(times));
+        details << QStringLiteral("\"%1\" %2 rows in %3")
+                       .arg(text)
+                       .arg(find->model().rowCount())
+                       .arg(formatMs(median(times)));
+    }
+    expectNoMessages(QStringLiteral("findtext_1m"));
+    reportValue(QStringLiteral("findtext_1m"), *std::max_element(worst.begin(), worst.end()),
+                QStringLiteral("ms"), QStringLiteral("<= 150 ms at 1M, the slowest text"));
+    reportDetail(
+        QStringLiteral("typed, finder() and the list painted (median of %1): %2; memory grew %3 at most")
+            .arg(ctx.runs)
+            .arg(details.join(QStringLiteral(", ")), formatMb(double(rssGrowth))));
+}
+const FigureRegistrar findTextReg("findtext_1m", findTextFigure);
+
 } // namespace
 
 } // namespace tolva::bench

@@ -19,8 +19,10 @@
 #include "store/settings.h"
 #include "store/ui/splashwindow.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <algorithm>
 
 namespace tolva::bench {
@@ -203,11 +205,27 @@ void startup1mFigure(const FigureContext& ctx) {
         run->startUp(folder.scratch.path());
     };
     const Work ours{startUp, [&] { freshFolder(0); }};
+    // The floor under any start that checks the file and keeps a checked
+    // copy: quick check, a copy through the backup API, quick check of the
+    // copy and the two renames, one after another, with no window at all.
+    const Work rawFloor{[&] {
+                            checkedBackupCopy(folder.database, folder.temp);
+                            if (!QFile::rename(folder.database, folder.backup) ||
+                                !QFile::rename(folder.temp, folder.database))
+                                throw Error(Error::Code::Io, QStringLiteral("the raw floor cannot rename"));
+                        },
+                        [&] {
+                            run.reset();
+                            settleEvents();
+                            folder.refill(source);
+                        }};
     // The same start on the tenth start since the last compaction: VACUUM INTO.
-    const Work baseline{startUp, [&] { freshFolder(kPageCopiesBetweenCompactions); }};
+    const Work compacting{startUp, [&] { freshFolder(kPageCopiesBetweenCompactions); }};
 
     // Each side copies and rewrites a file of some 270 MB per run.
-    const Comparison c = compare(std::min(ctx.runs, 5), ours, baseline);
+    const int runs = std::min(ctx.runs, 5);
+    const Comparison c = compare(runs, ours, rawFloor);
+    const double compactingMs = median(timeRuns(runs, compacting));
     freshFolder(0);
     startUp();
     const int total = folder.endedOnTheMainWindow(*run, QStringLiteral("startup_1m"));
@@ -216,15 +234,78 @@ void startup1mFigure(const FigureContext& ctx) {
     run.reset();
     reportRatio(QStringLiteral("startup_1m"), c, QStringLiteral("<= 0.35"));
     reportDetail(QStringLiteral("splash shown to main window painted on %1 people (main window counts %2), "
-                                "%3 of %4 pages free; ours copies the file page by page, the baseline "
-                                "compacts it")
+                                "%3 of %4 pages free; ours copies the file page by page, the baseline is "
+                                "the raw floor (quick check, backup API copy, its quick check, renames)")
                      .arg(k1M)
                      .arg(total)
                      .arg(use.freePages)
                      .arg(use.pages));
+    reportDetail(QStringLiteral("the tenth start, which compacts: %1 (ratio %2 against the raw floor); "
+                                "the page-copy start against it: ratio %3")
+                     .arg(formatMs(compactingMs))
+                     .arg(compactingMs / c.baseline, 0, 'f', 2)
+                     .arg(c.ours / compactingMs, 0, 'f', 2));
     report1mPhases(folder.scratch, folder.database);
 }
 const FigureRegistrar startup1mReg("startup_1m", startup1mFigure);
+
+// The exit at a million people, in a program of its own so that its end is
+// timed too: the start-up to the main window, an edit of the person shown,
+// then ExitEdit (the edit written, the windows closed), the program's parts
+// taken down and the process ended. The time runs from ExitEdit to the end
+// of the process as its parent sees it.
+const QString kEditedBox = QStringLiteral("Text6"); // the street address
+const QString kEdit = QStringLiteral("xq");
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+int exitRunTask(const QStringList& args) {
+    auto run = std::make_unique<ProgramRun>();
+    run->startUp(args.value(0));
+    if (!run->application.frmEdit() || run->app.endRequested)
+        throw Error(Error::Code::Engine, QStringLiteral("the start-up did not end on the main window"));
+    auto* box = run->application.frmEdit()->findChild<QLineEdit*>(kEditedBox);
+    if (!box)
+        throw Error(Error::Code::Engine, QStringLiteral("no box %1").arg(kEditedBox));
+    box->setFocus();
+    box->setText(box->text() + kEdit);
+    settleEvents();
+    const qint64 start = nowMs();
+    if (!run->application.frmEdit()->ExitEdit())
+        throw Error(Error::Code::Engine, QStringLiteral("ExitEdit refused to end"));
+    const qint64 exited = nowMs();
+    run.reset();
+    std::printf("exit_started=%lld\nexitedit_ms=%lld\ntakedown_ms=%lld\n", static_cast<long long>(start),
+                static_cast<long long>(exited - start), static_cast<long long>(nowMs() - exited));
+    std::fflush(stdout);
+    return 0;
+}
+const ChildTaskRegistrar exitRunReg("exit_run", exitRunTask);
+
+void exit1mFigure(const FigureContext& ctx) {
+    const StartupFolder folder;
+    const QString source = cachedPeopleDatabase(k1M);
+    SaveSettings(folder.settings(), folder.scratch.path());
+    std::vector<double> totals;
+    std::map<QString, QString> last;
+    for (int run = 0; run < std::min(ctx.runs, 3); ++run) {
+        folder.refill(source);
+        last = runChild(QStringLiteral("exit_run"), {folder.scratch.path()});
+        totals.push_back(double(nowMs() - last[QStringLiteral("exit_started")].toLongLong()));
+        RawDb written(folder.database, true);
+        if (written.scalar("SELECT count(*) FROM Data WHERE ADDR LIKE '%" + kEdit.toStdString() + "'") != "1")
+            throw Error(Error::Code::Engine, QStringLiteral("the exit did not write the person shown"));
+    }
+    reportValue(QStringLiteral("exit_1m"), median(totals), QStringLiteral("ms"),
+                QStringLiteral("<= 300 ms at 1M"));
+    reportDetail(QStringLiteral("ExitEdit to the process ended (median of %1); last run: ExitEdit %2 ms, the "
+                                "program's parts taken down %3 ms, the rest the process's own end")
+                     .arg(totals.size())
+                     .arg(last[QStringLiteral("exitedit_ms")], last[QStringLiteral("takedown_ms")]));
+}
+const FigureRegistrar exit1mReg("exit_1m", exit1mFigure);
 
 // Child task: peak memory of a whole start-up on a prepared program folder
 // (tolva.ini and roster.mdb in it), up to the main window shown.

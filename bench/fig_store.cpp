@@ -7,6 +7,7 @@
 #include "scratch.h"
 
 #include "base/error.h"
+#include "mainwin/groupqueries.h"
 #include "store/engine/database.h"
 #include "store/peopledb.h"
 
@@ -19,42 +20,44 @@ namespace {
 constexpr qint64 k100k = 100000;
 constexpr qint64 k1M = 1000000;
 
-// TolvaIT in SQLite's own dialect: the same nine fields, built-in LIKE.
-const std::string kRawKeywordSql =
+// The old baseline: every person read, no index, no order.
+const std::string kRawScanSql =
     "SELECT * FROM Data WHERE FIRST_NAME LIKE ?1 OR LAST_NAME LIKE ?1 OR COMPANY LIKE ?1 OR CITY LIKE ?1 "
     "OR STATE LIKE ?1 OR ZIP LIKE ?1 OR PHONE LIKE ?1 OR TITLE LIKE ?1 OR NOTES LIKE ?1";
 
 void keywordFigure(const FigureContext& ctx) {
     const QString path = cachedPeopleDatabase(k100k);
-    const QString word = kKeyword.toUpper();
+    const QString pattern = QStringLiteral("*%1*").arg(kKeyword.toUpper());
     auto database = db::Database::open(path);
     RawDb raw(path, true);
 
     int oursCount = -1;
     int rawCount = -1;
+    // The roster's own steps for a keyword: open TolvaIT, count the group.
     const Work ours{[&] {
-        auto query = database->queryDef(QStringLiteral("TolvaIT"));
-        query.setParameter(0, QStringLiteral("*%1*").arg(word));
-        auto rs = query.openRecordset(db::RecordsetType::Dynaset);
-        oursCount = 0;
-        if (!rs->eof()) {
-            rs->moveLast();
-            oursCount = rs->recordCount();
-        }
+        auto group = openTolvaIT(*database, pattern);
+        oursCount = countGroup(*group);
     }};
-    const Work baseline{[&] {
-        RawStatement st(raw, kRawKeywordSql);
-        st.bindText(1, QStringLiteral("%%1%").arg(word).toStdString());
-        rawCount = 0;
-        while (st.step())
-            ++rawCount;
-    }};
+    const Work baseline{[&] { rawCount = rawKeywordGroup(raw, kKeyword.toUpper()); }};
     const Comparison c = compare(ctx.runs, ours, baseline);
     if (oursCount != rawCount)
         throw Error(Error::Code::Engine,
                     QStringLiteral("TolvaIT found %1 people, SQLite %2").arg(oursCount).arg(rawCount));
+    const double scanMs =
+        median(timeRuns(ctx.runs, {[&] {
+                            RawStatement st(raw, kRawScanSql);
+                            st.bindText(1, QStringLiteral("%%1%").arg(kKeyword.toUpper()).toStdString());
+                            while (st.step()) {
+                            }
+                        }}));
     reportRatio(QStringLiteral("keyword"), c, QStringLiteral("<= 1.10"));
-    reportDetail(QStringLiteral("\"*%1*\" finds %2 of %3 people").arg(word).arg(oursCount).arg(k100k));
+    reportDetail(QStringLiteral("\"%1\" finds %2 of %3 people; against a full LIKE scan in no order (%4): "
+                                "ratio %5")
+                     .arg(pattern)
+                     .arg(oursCount)
+                     .arg(k100k)
+                     .arg(formatMs(scanMs))
+                     .arg(c.ours / scanMs, 0, 'f', 2));
 }
 const FigureRegistrar keywordReg("keyword", keywordFigure);
 

@@ -1,7 +1,9 @@
 #include "rawsqlite.h"
 
 #include "base/error.h"
+#include "store/engine/textindex.h"
 
+#include <QFile>
 #include <sqlite3.h>
 
 namespace tolva::bench {
@@ -95,6 +97,50 @@ std::string quickCheckAndCopy(RawDb& db, const QString& destination) {
     vacuum.bindText(1, destination.toStdString());
     vacuum.step();
     return answer;
+}
+
+int rawKeywordGroup(RawDb& db, const QString& word) {
+    const std::optional<QString> match = db::textIndexQuery(QStringLiteral("*%1*").arg(word));
+    if (!match)
+        throw Error(Error::Code::Engine, QStringLiteral("%1 gives the keyword index nothing").arg(word));
+    RawStatement st(db,
+                    "SELECT ID FROM Data WHERE ID IN (SELECT rowid FROM tolva_keyword WHERE tolva_keyword "
+                    "MATCH ?2) AND (FIRST_NAME LIKE ?1 OR LAST_NAME LIKE ?1 OR COMPANY LIKE ?1 OR CITY LIKE "
+                    "?1 OR STATE LIKE ?1 OR ZIP LIKE ?1 OR PHONE LIKE ?1 OR TITLE LIKE ?1 OR NOTES LIKE ?1) "
+                    "ORDER BY ID");
+    st.bindText(1, QStringLiteral("%%1%").arg(word).toStdString());
+    st.bindText(2, match->toStdString());
+    int rows = 0;
+    while (st.step()) {
+        (void)st.columnInt(0);
+        ++rows;
+    }
+    return rows;
+}
+
+void checkedBackupCopy(const QString& source, const QString& destination) {
+    RawDb from(source, true);
+    if (from.scalar("PRAGMA quick_check") != "ok")
+        throw Error(Error::Code::Engine, QStringLiteral("%1 fails its quick check").arg(source));
+    {
+        // An empty file is an empty database to SQLite; RawDb opens, never creates.
+        QFile made(destination);
+        if (!made.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Error(Error::Code::Io, QStringLiteral("cannot write %1").arg(destination));
+        made.close();
+        RawDb to(destination);
+        sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+        if (!backup)
+            throw Error(Error::Code::Engine, QString::fromUtf8(sqlite3_errmsg(to.handle())));
+        const int stepped = sqlite3_backup_step(backup, -1);
+        const int finished = sqlite3_backup_finish(backup);
+        if (stepped != SQLITE_DONE || finished != SQLITE_OK)
+            throw Error(Error::Code::Engine, QString::fromUtf8(sqlite3_errmsg(to.handle())));
+    }
+    RawDb copy(destination, true);
+    if (copy.scalar("PRAGMA quick_check") != "ok")
+        throw Error(Error::Code::Engine,
+                    QStringLiteral("the copy %1 fails its quick check").arg(destination));
 }
 
 } // namespace tolva::bench

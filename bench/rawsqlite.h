@@ -61,4 +61,16 @@ private:
 // ("ok" for a sound file).
 std::string quickCheckAndCopy(RawDb& db, const QString& destination);
 
+// The keyword group of "*WORD*" (word in capitals) the best raw SQLite way
+// to the rows TolvaIT gives: the file's trigram index narrows, built-in LIKE
+// over the nine fields decides, in the set's order (the primary key's); every
+// key is stepped. Returns how many.
+int rawKeywordGroup(RawDb& db, const QString& word);
+
+// The least a start that checks and copies the file must do, one step after
+// another: PRAGMA quick_check of source, a copy through the backup API into
+// destination, PRAGMA quick_check of the copy. Raises unless both checks
+// answer "ok".
+void checkedBackupCopy(const QString& source, const QString& destination);
+
 } // namespace tolva::bench

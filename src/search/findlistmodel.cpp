@@ -1,7 +1,12 @@
 #include "search/findlistmodel.h"
 
 #include "search/findquery.h"
+#include "store/engine/connection.h"
 #include "store/engine/database.h"
+#include "store/engine/jetlike.h"
+
+#include <QStringList>
+#include <optional>
 
 namespace tolva::search {
 
@@ -35,24 +40,72 @@ bool startsWithFolded(const QString& text, const QString& prefix) {
     return true;
 }
 
+// Up to this many people found are read whole; more are read a page at a
+// time through the name order index, where a page walks past the people
+// left out too, so they are paged only when at least one person in
+// kDenseShare is found: sparser, a page would walk far (3,510 of a million
+// took seconds), and reading them whole is quicker.
+constexpr int kReadWhole = 2000;
+constexpr qint64 kDenseShare = 50;
+
+qint64 peopleInFile(db::Database& db) {
+    return db.connection().scalar(QStringLiteral("SELECT count(*) FROM Data")).toLongLong();
+}
+
+// The list query's condition for the paged list, for a text that begins
+// with plain ASCII: the rows decided by the same LIKE as the query, counted
+// through the four fields' indexes by the range of texts that begin with t.
+std::optional<db::OrderedWindow::Filter> pagedFilter(const QString& t) {
+    const QString pattern = t + QLatin1Char('*');
+    const std::optional<db::NocaseRange> range = db::nocaseRange(pattern);
+    if (!range)
+        return std::nullopt;
+    QStringList rows;
+    QStringList counted;
+    for (const char* column : {"FIRST_NAME", "LAST_NAME", "COMPANY", "PHONE"}) {
+        const QString like = QStringLiteral("jet_like(?101, \"%1\")").arg(QLatin1String(column));
+        rows << like;
+        counted
+            << QStringLiteral("(\"%1\" >= ?102 AND \"%1\" < ?103 AND %2)").arg(QLatin1String(column), like);
+    }
+    return db::OrderedWindow::Filter{QLatin1Char('(') + rows.join(QStringLiteral(" OR ")) + QLatin1Char(')'),
+                                     counted.join(QStringLiteral(" OR ")),
+                                     {pattern, range->low, range->high}};
+}
+
 } // namespace
 
 FindListModel::FindListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 FindListModel::~FindListModel() = default;
 
+void FindListModel::showPaged(std::unique_ptr<people::NameOrderList> list) {
+    beginResetModel();
+    m_everyone = std::move(list);
+    m_everyoneCount = m_everyone->size();
+    std::vector<qint64>().swap(m_ids);
+    std::vector<qsizetype>().swap(m_ends);
+    m_text = QString();
+    endResetModel();
+}
+
 void FindListModel::refill(db::Database& db, const QString& searchText) {
     if (searchText.isEmpty() && everybodyIsListed(db)) {
         auto everyone = std::make_unique<people::NameOrderList>(db, kAfterLast, kBeforeCompany);
         everyone->refresh();
-        beginResetModel();
-        m_everyone = std::move(everyone);
-        m_everyoneCount = m_everyone->size();
-        std::vector<qint64>().swap(m_ids);
-        std::vector<qsizetype>().swap(m_ends);
-        m_text = QString();
-        endResetModel();
+        showPaged(std::move(everyone));
         return;
+    }
+    if (!searchText.isEmpty()) {
+        if (auto filter = pagedFilter(searchText)) {
+            auto found =
+                std::make_unique<people::NameOrderList>(db, kAfterLast, kBeforeCompany, std::move(filter));
+            found->refresh();
+            if (found->size() > kReadWhole && qint64(found->size()) * kDenseShare >= peopleInFile(db)) {
+                showPaged(std::move(found));
+                return;
+            }
+        }
     }
 
     const FindQuery find = findQueryFor(searchText);

@@ -16,10 +16,11 @@ namespace tolva::search {
 // The rows of one run of the find list query, read-only. The empty box lists
 // everybody: those rows are read a page at a time in name order as the list
 // shows them (see people::NameOrderList), so the list of a million people
-// shows at once. A typed text lists the people it finds, usually a few: their
-// rows are read whole, into three flat arrays (IDs, offsets into one shared
-// text) instead of an object or a string per person; data() cuts a row's
-// text out only when the view asks for it.
+// shows at once. A typed text that begins with plain ASCII and finds many
+// people is listed the same way, only the people it finds counted and paged.
+// A text that finds few is read whole, into three flat arrays (IDs, offsets
+// into one shared text) instead of an object or a string per person; data()
+// cuts a row's text out only when the view asks for it.
 class FindListModel final : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -48,6 +49,8 @@ public:
     int rowStartingWith(const QString& prefix) const;
 
 private:
+    // Shows a paged list, forgetting the rows read whole.
+    void showPaged(std::unique_ptr<people::NameOrderList> list);
     // A row of the full list; nullptr when it cannot be read.
     const db::OrderedWindow::Row* pagedRow(int row) const;
 

@@ -24,9 +24,10 @@ constexpr int kSameNamesScanned = 512;
 
 } // namespace
 
-NameOrderList::NameOrderList(db::Database& database, QString afterLast, QString beforeCompany)
-    : m_rows(database, QStringLiteral("Data"), kNameOrderColumns), m_afterLast(std::move(afterLast)),
-      m_beforeCompany(std::move(beforeCompany)) {}
+NameOrderList::NameOrderList(db::Database& database, QString afterLast, QString beforeCompany,
+                             std::optional<db::OrderedWindow::Filter> filter)
+    : m_rows(database, QStringLiteral("Data"), kNameOrderColumns, std::move(filter)),
+      m_afterLast(std::move(afterLast)), m_beforeCompany(std::move(beforeCompany)) {}
 
 void NameOrderList::refresh() {
     m_rows.refresh();

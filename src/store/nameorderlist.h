@@ -19,8 +19,11 @@ namespace tolva::people {
 // million people costs a count to open and a seek per page.
 class NameOrderList {
 public:
-    // database is not owned and must outlive the list.
-    NameOrderList(db::Database& database, QString afterLast, QString beforeCompany);
+    // database is not owned and must outlive the list. With a filter the
+    // list holds only the people it takes, in the same order (see
+    // db::OrderedWindow::Filter).
+    NameOrderList(db::Database& database, QString afterLast, QString beforeCompany,
+                  std::optional<db::OrderedWindow::Filter> filter = std::nullopt);
 
     // Counts the people again and forgets what was read.
     void refresh();

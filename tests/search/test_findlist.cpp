@@ -247,6 +247,77 @@ private slots:
         QCOMPARE(model.idAt(-1), 0);
     }
 
+    // A typed text that finds thousands is read a page at a time as well;
+    // scrolled from the end back, and jumped into, it must hold what the
+    // list query gives for that text, every person once, in its order, and
+    // type-ahead must seek within the people found.
+    void typedTextListsManyOverSeveralPages_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed"); // into the list
+        QTest::newRow("one letter, last names in both cases") << "s"
+                                                              << "smith, b";
+        QTest::newRow("a beginning shared by names and companies") << "SMI"
+                                                                   << "lee";
+        QTest::newRow("wildcard after the beginning") << "s?i"
+                                                      << "zed";
+        QTest::newRow("phone beginning") << "(555"
+                                         << "o'neil, ann";
+        QTest::newRow("type-ahead to nobody") << "s"
+                                              << "smithy";
+    }
+    void typedTextListsManyOverSeveralPages() {
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        test::TempFolder folder;
+        test::PeopleFixture file(folder.path());
+        const QStringList lasts{"Smith", "smith", "", "O'Neil", "Émile", "Lee", "Zed", "smithers"};
+        const QList<QVariant> firsts{QVariant(), QString(""), "Ann", "Bob", "Smitty"};
+        const QList<QVariant> companies{QVariant(), QString(""), "Acme", "acme", "Smithco"};
+        const QList<QVariant> phones{"(555) 123-4567", QVariant(), "(555) 987-6543", "555-0199"};
+        QList<test::PeopleFixture::Fields> crowd;
+        for (int i = 0; i < 4400; ++i)
+            crowd << test::PeopleFixture::Fields{{"LAST_NAME", lasts[i % lasts.size()]},
+                                                 {"FIRST_NAME", firsts[(i / 2) % firsts.size()]},
+                                                 {"COMPANY", companies[(i / 3) % companies.size()]},
+                                                 {"PHONE", phones[(i / 7) % phones.size()]}};
+        file.addAll(crowd);
+        auto db = db::Database::open(file.path(), false, true);
+
+        QStringList byQuery;
+        QList<qint64> idsByQuery;
+        db::QueryDef query = db->temporaryQueryDef(search::kFindListSql);
+        query.setParameter("t", text);
+        auto rows = query.openRecordset(db::RecordsetType::Snapshot);
+        for (; !rows->eof(); rows->moveNext()) {
+            idsByQuery << rows->value(0).toLongLong();
+            byQuery << rows->value(1).toString() + ", " + rows->value(2).toString() + " : " +
+                           rows->value(3).toString();
+        }
+        QVERIFY2(byQuery.size() > 2000, "too few found to be paged");
+
+        search::FindListModel model;
+        model.refill(*db, text);
+        QCOMPARE(model.rowCount(), byQuery.size());
+        // A jump into the middle first, then the whole list from the end.
+        const int middle = model.rowCount() / 2;
+        QCOMPARE(model.textAt(middle), byQuery[middle]);
+        QStringList shown(model.rowCount());
+        QList<qint64> ids(model.rowCount());
+        for (int row = model.rowCount() - 1; row >= 0; --row) {
+            shown[row] = model.data(model.index(row)).toString();
+            ids[row] = model.data(model.index(row), search::FindListModel::IdRole).toLongLong();
+        }
+        QCOMPARE(shown, byQuery);
+        QCOMPARE(ids, idsByQuery);
+        // These texts run in the order of the names, so the first that
+        // begins with what was typed is where type-ahead must go.
+        int expected = -1;
+        for (int i = 0; i < byQuery.size() && expected < 0; ++i)
+            if (byQuery[i].startsWith(typed, Qt::CaseInsensitive))
+                expected = i;
+        QCOMPARE(model.rowStartingWith(typed), expected);
+    }
+
     // Typing in the list goes to the first row whose text begins with what
     // was typed, in the full list (by a seek) and in a typed text's list.
     void typeAheadGoesToTheFirstRowBeginningSo_data() {

@@ -30,15 +30,39 @@ OrderedWindow::Row rowOf(const Statement& s, int columns) {
 
 } // namespace
 
-OrderedWindow::OrderedWindow(Database& database, QString table, QStringList orderColumns)
-    : m_db(database), m_table(quoteName(table)) {
+OrderedWindow::OrderedWindow(Database& database, QString table, QStringList orderColumns,
+                             std::optional<Filter> filter)
+    : m_db(database), m_filter(std::move(filter)), m_table(quoteName(table)) {
     for (const QString& c : orderColumns)
         m_columns << quoteName(c);
 }
 
+QString OrderedWindow::andFilter() const {
+    return m_filter ? QStringLiteral(" AND (") + m_filter->rows + QLatin1Char(')') : QString();
+}
+
+void OrderedWindow::bindFilter(Statement& s) const {
+    if (!m_filter)
+        return;
+    // A statement names only the values of the condition it holds.
+    const int last = s.parameterCount();
+    for (int i = 0; i < int(m_filter->values.size()) && kFirstFilterParameter + i <= last; ++i)
+        s.bind(kFirstFilterParameter + i, m_filter->values[i]);
+}
+
 void OrderedWindow::refresh() {
     m_pages.clear();
-    m_size = int(m_db.connection().scalar(QStringLiteral("SELECT count(*) FROM ") + m_table).toLongLong());
+    if (!m_filter) {
+        m_size =
+            int(m_db.connection().scalar(QStringLiteral("SELECT count(*) FROM ") + m_table).toLongLong());
+        return;
+    }
+    Statement s = m_db.connection().prepare(
+        QStringLiteral("SELECT count(*) FROM ") + m_table + QStringLiteral(" WHERE ") +
+        (m_filter->counted.isEmpty() ? m_filter->rows : m_filter->counted));
+    bindFilter(s);
+    m_size = s.step() ? int(s.columnInt64(0)) : 0;
+    s.reset();
 }
 
 QString OrderedWindow::selectSql(bool descending) const {
@@ -48,7 +72,8 @@ QString OrderedWindow::selectSql(bool descending) const {
         for (QString& term : order)
             term += QStringLiteral(" DESC");
     return QStringLiteral("SELECT rowid, ") + m_columns.join(QLatin1String(", ")) + QStringLiteral(" FROM ") +
-           m_table + QStringLiteral(" ORDER BY ") + order.join(QLatin1String(", ")) +
+           m_table + (m_filter ? QStringLiteral(" WHERE (") + m_filter->rows + QLatin1Char(')') : QString()) +
+           QStringLiteral(" ORDER BY ") + order.join(QLatin1String(", ")) +
            QStringLiteral(" LIMIT ?1 OFFSET ?2");
 }
 
@@ -60,6 +85,7 @@ OrderedWindow::Page OrderedWindow::readPage(int first, int count) const {
     Statement s = m_db.connection().prepare(selectSql(backwards));
     s.bindInt64(1, count);
     s.bindInt64(2, backwards ? std::max(fromEnd, 0) : first);
+    bindFilter(s);
     Page rows;
     rows.reserve(std::size_t(count));
     while (s.step())
@@ -98,7 +124,7 @@ OrderedWindow::Page OrderedWindow::readNextTo(const Row& row, int count, bool ba
     QStringList parts;
     const auto part = [&](const QString& where, int orderedFrom) {
         parts << QStringLiteral("SELECT * FROM (SELECT rowid, ") + m_columns.join(QLatin1String(", ")) +
-                     QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ") + where +
+                     QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE ") + where + andFilter() +
                      QStringLiteral(" ORDER BY ") + orderFrom(orderedFrom) + QStringLiteral(" LIMIT ") +
                      limit + QLatin1Char(')');
     };
@@ -123,6 +149,7 @@ OrderedWindow::Page OrderedWindow::readNextTo(const Row& row, int count, bool ba
             s.bindText(i + 1, row.keys.value(i));
     s.bindInt64(n + 1, row.id);
     s.bindInt64(n + 2, count);
+    bindFilter(s);
     Page rows;
     rows.reserve(std::size_t(count));
     while (s.step())
@@ -185,7 +212,7 @@ int OrderedWindow::countFrom(const QVariantList& keys, std::optional<qint64> id,
     QString equal;
     const auto count = [&](const QString& condition) {
         terms << QStringLiteral("(SELECT count(*) FROM ") + m_table + QStringLiteral(" WHERE ") + equal +
-                     condition + QLatin1Char(')');
+                     condition + andFilter() + QLatin1Char(')');
     };
     for (int i = 0; i < n; ++i) {
         const QString& col = m_columns[i];
@@ -212,6 +239,7 @@ int OrderedWindow::countFrom(const QVariantList& keys, std::optional<qint64> id,
             s.bind(i + 1, keys[i]);
     if (id)
         s.bindInt64(n + 1, *id);
+    bindFilter(s);
     const int counted = s.step() ? int(s.columnInt64(0)) : 0;
     s.reset();
     return counted;
@@ -241,10 +269,11 @@ bool OrderedWindow::pastTheMiddle(const QVariantList& keys, std::optional<qint64
 }
 
 int OrderedWindow::positionOfId(qint64 id) const {
-    Statement s =
-        m_db.connection().prepare(QStringLiteral("SELECT ") + m_columns.join(QLatin1String(", ")) +
-                                  QStringLiteral(" FROM ") + m_table + QStringLiteral(" WHERE rowid = ?1"));
+    Statement s = m_db.connection().prepare(QStringLiteral("SELECT ") + m_columns.join(QLatin1String(", ")) +
+                                            QStringLiteral(" FROM ") + m_table +
+                                            QStringLiteral(" WHERE rowid = ?1") + andFilter());
     s.bindInt64(1, id);
+    bindFilter(s);
     if (!s.step())
         return -1;
     QVariantList keys;

@@ -10,6 +10,7 @@
 namespace tolva::db {
 
 class Database;
+class Statement;
 
 // The rows of one table in the order of some of its columns and then the
 // rowid, which makes the order total, read a page at a time as they are
@@ -27,9 +28,24 @@ public:
         QStringList keys; // the order columns' values as text; Null gives a null QString
     };
 
+    // Only the rows a condition takes, in the same order. The conditions are
+    // SQLite's own SQL on the table's columns and take their values from
+    // ?101 up (values[0] is ?101). rows decides a row as the order walks the
+    // index, so it must not make the planner leave it (a function of each
+    // column does not); counted takes the same rows and is what refresh()
+    // counts, free to use any index (empty: rows). A walk past rows the
+    // condition leaves out costs them too: keep the rows it takes dense.
+    struct Filter {
+        QString rows;
+        QString counted;
+        QVariantList values;
+    };
+    static constexpr int kFirstFilterParameter = 101;
+
     // database is not owned and must outlive the window (or refresh() must
     // not be called after it closed).
-    OrderedWindow(Database& database, QString table, QStringList orderColumns);
+    OrderedWindow(Database& database, QString table, QStringList orderColumns,
+                  std::optional<Filter> filter = std::nullopt);
 
     // Counts the rows and forgets every page read.
     void refresh();
@@ -62,7 +78,12 @@ private:
     // from the end steps over fewer of them.
     bool pastTheMiddle(const QVariantList& keys, std::optional<qint64> id) const;
 
+    // " AND (condition)" of the filter, or nothing; and its values bound.
+    QString andFilter() const;
+    void bindFilter(Statement& s) const;
+
     Database& m_db;
+    std::optional<Filter> m_filter;
     QString m_table;       // quoted
     QStringList m_columns; // quoted
     int m_size = 0;
