@@ -31,14 +31,15 @@ add_test(NAME tolva_test_tmpdir_cleanup
 set_tests_properties(tolva_test_tmpdir_setup PROPERTIES FIXTURES_SETUP tolva_tmpdir)
 set_tests_properties(tolva_test_tmpdir_cleanup PROPERTIES FIXTURES_CLEANUP tolva_tmpdir)
 
-# Two watchdogs, the inner one first. Qt Test's ends a single test function
-# that runs past QTEST_FUNCTION_TIMEOUT and names it, with a stack trace;
-# the slowest function takes seconds, so two minutes means a hang even
-# under the sanitizers on a loaded two-core machine. CTest's TIMEOUT is for
-# the whole program (a hang outside any function, or many slow ones) and
-# sits well above Qt's, so Qt's report comes first whenever it can.
-set(TOLVA_QTEST_FUNCTION_TIMEOUT_MS 120000)
-set(TOLVA_CTEST_TIMEOUT_S 400)
+# Two watchdogs, the inner one first. Qt Test's ends a program stuck past
+# QTEST_FUNCTION_TIMEOUT and names the function it is in, with a stack
+# trace. Qt 6.4's watchdog is not restarted between functions (two functions
+# of 3 s each end at 5 s), so it bounds the whole program: the slowest, the
+# crash tests under the sanitizers, take about two minutes on a loaded
+# machine, and nine minutes means a hang. CTest's TIMEOUT sits above it, for
+# a hang outside Qt Test's reach, so Qt's report comes first whenever it can.
+set(TOLVA_QTEST_FUNCTION_TIMEOUT_MS 540000)
+set(TOLVA_CTEST_TIMEOUT_S 600)
 
 # tolva_add_test(<path to test_<name>.cpp>)
 # Builds one Qt Test program named after the file and registers it with CTest.
