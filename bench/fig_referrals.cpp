@@ -36,11 +36,6 @@ void makeBigTree(const QString& database) {
     people::ensurePlainIndexes(database);
 }
 
-// The count of everyone below a person, in SQLite's own dialect.
-const char* const kRawTotalSql = "WITH RECURSIVE down(id) AS (SELECT ID FROM Data WHERE REFERRED = ?1 "
-                                 "UNION SELECT Data.ID FROM Data JOIN down ON Data.REFERRED = down.id) "
-                                 "SELECT count(*) FROM down WHERE id <> ?1";
-
 void tree1mFigure(const FigureContext& ctx) {
     DataFolderCopy data(k1M);
     makeBigTree(data.database());
@@ -76,7 +71,7 @@ void tree1mFigure(const FigureContext& ctx) {
     qint64 ours = -1;
     qint64 theirs = -1;
     const Comparison count = compare(ctx.runs, Work{[&] { ours = tree.counts(1).total; }}, Work{[&] {
-                                         RawStatement st(raw, kRawTotalSql);
+                                         RawStatement st(raw, referrals::kTotalSql.toStdString());
                                          st.bindInt(1, 1);
                                          st.step();
                                          theirs = st.columnInt(0);
@@ -94,19 +89,9 @@ void tree1mFigure(const FigureContext& ctx) {
 }
 const FigureRegistrar tree1mReg("tree_1m", tree1mFigure);
 
-const char* const kRawEveryReferrerSql =
-    "WITH RECURSIVE reach(anc, id) AS ("
-    "SELECT REFERRED, ID FROM Data WHERE REFERRED IS NOT NULL AND REFERRED <> 0 "
-    "UNION SELECT reach.anc, Data.ID FROM reach JOIN Data ON Data.REFERRED = reach.id), "
-    "totals(anc, total) AS (SELECT anc, count(*) FROM reach WHERE anc <> id GROUP BY anc) "
-    "SELECT p.ID, p.LAST_NAME, p.FIRST_NAME, p.COMPANY, "
-    "(SELECT count(*) FROM Data c WHERE c.REFERRED = p.ID AND c.ID <> p.ID), totals.total "
-    "FROM totals JOIN Data p ON p.ID = totals.anc "
-    "ORDER BY totals.total DESC, p.LAST_NAME, p.FIRST_NAME, p.ID";
-
 // The report's drawing, rows from plain SQLite: the same device calls.
 void drawBestAll(print::PrintDevice& device, RawDb& raw) {
-    RawStatement st(raw, kRawEveryReferrerSql);
+    RawStatement st(raw, referrals::kEveryReferrerSql.toStdString());
     const auto heading = [&] {
         device.setScaleMode(7);
         device.setFontName(QStringLiteral("Arial"));

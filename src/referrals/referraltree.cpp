@@ -21,6 +21,12 @@ const QString kHasReferralsSql =
 
 const QString kDirectSql = QStringLiteral("SELECT count(*) FROM Data WHERE REFERRED = ?1 AND ID <> ?1");
 
+Person personOf(const db::Statement& s) {
+    return Person{s.columnInt64(0), s.columnText(1), s.columnText(2), s.columnText(3)};
+}
+
+} // namespace
+
 // UNION keeps each ID once: a person reached again through a loop adds no
 // row, so the walk ends and nobody is counted twice.
 const QString kTotalSql =
@@ -39,12 +45,6 @@ const QString kEveryReferrerSql =
                    "(SELECT count(*) FROM Data c WHERE c.REFERRED = p.ID AND c.ID <> p.ID), totals.total "
                    "FROM totals JOIN Data p ON p.ID = totals.anc "
                    "ORDER BY totals.total DESC, p.LAST_NAME, p.FIRST_NAME, p.ID");
-
-Person personOf(const db::Statement& s) {
-    return Person{s.columnInt64(0), s.columnText(1), s.columnText(2), s.columnText(3)};
-}
-
-} // namespace
 
 QString Person::label() const {
     return lastName + QStringLiteral(", ") + firstName + QStringLiteral("  ") + company;

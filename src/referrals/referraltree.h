@@ -11,6 +11,12 @@ class Database;
 
 namespace tolva::referrals {
 
+// The recursive queries behind the counts, in SQLite's dialect: the count of
+// everyone below the person bound to ?1, and every referrer's ID, names,
+// direct and total counts in the ranking's order.
+extern const QString kTotalSql;
+extern const QString kEveryReferrerSql;
+
 // A person as the referral tree names them.
 struct Person {
     qint64 id = 0;
