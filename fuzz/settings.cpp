@@ -1,5 +1,6 @@
 // tolva.ini with any content: the reader may not crash, and what it read
-// must survive being written and read again unchanged, in six lines.
+// must survive being written and read again unchanged, in six lines (eight
+// when the printer alignment is not zero).
 //
 // Input: the bytes of tolva.ini.
 
@@ -15,9 +16,14 @@ using namespace tolva;
 namespace {
 
 QString describe(const Settings& s) {
-    return QStringList{s.ownerName,          QString::number(s.printReturnAddress),
-                       s.dataFolder,         s.returnAddressLine1,
-                       s.returnAddressLine2, s.returnAddressLine3}
+    return QStringList{s.ownerName,
+                       QString::number(s.printReturnAddress),
+                       s.dataFolder,
+                       s.returnAddressLine1,
+                       s.returnAddressLine2,
+                       s.returnAddressLine3,
+                       QString::number(s.alignX, 'f', 1),
+                       QString::number(s.alignY, 'f', 1)}
         .join(QStringLiteral(" | "));
 }
 
@@ -54,9 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!written.open(QIODevice::ReadOnly))
         fuzz::fail("the settings written cannot be read");
     const QByteArray bytes = written.readAll();
-    if (bytes.count("\r\n") != 6 || !bytes.endsWith("\r\n") || bytes.count('\n') != 6 ||
-        bytes.count('\r') != 6)
-        fuzz::fail("the file written is not six lines", QString::fromUtf8(bytes.toHex()));
+    const qsizetype lines = first->alignX != 0 || first->alignY != 0 ? 8 : 6;
+    if (bytes.count("\r\n") != lines || !bytes.endsWith("\r\n") || bytes.count('\n') != lines ||
+        bytes.count('\r') != lines)
+        fuzz::fail("the file written is not six lines, or eight with an alignment",
+                   QString::fromUtf8(bytes.toHex()));
     const std::optional<Settings> again = LoadSettings(folder, dataDefault);
     if (!again || !same(*first, *again))
         fuzz::fail("the settings read back differ",
