@@ -13,8 +13,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -53,8 +53,11 @@ int childMain(const QByteArray& role) {
     w.Text15()->moveCursor(QTextCursor::End);
     QTest::keyClick(w.Text15(), Qt::Key_Return);
     QTest::keyClicks(w.Text15(), "new line");
-    if (role == "quit")
-        QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    // The quit comes when the parent has seen the folder claimed: it writes
+    // a line to standard input, so the check cannot race the quit.
+    QSocketNotifier quitLine(0, QSocketNotifier::Read);
+    quitLine.setEnabled(role == "quit");
+    QObject::connect(&quitLine, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     const int code = QCoreApplication::exec();
@@ -97,6 +100,8 @@ private slots:
         QVERIFY(QFile::exists(people.folder() + "/roster.ldb"));
         if (signal)
             ::kill(pid_t(child.processId()), signal);
+        else
+            child.write("quit\n");
         QVERIFY(child.waitForFinished(20000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
