@@ -36,14 +36,14 @@ using Rows = QList<QStringList>; // test::allRows: every field as text, "<null>"
 
 inline const QString kNull = QStringLiteral("<null>");
 
-// Where the import harnesses keep their files: a folder in memory when the
-// machine has one. An import commits before every error question, and a
-// file of 2 KB can raise a hundred of them; with each commit flushed to a
-// disk that is several seconds, far over the limit per input.
+// Where the import harnesses keep their files: the harness's scratch
+// folder, which the fuzz step puts in memory when the machine has it. An
+// import commits before every error question, and a file of 2 KB can raise
+// a hundred of them; with each commit flushed to a disk that is several
+// seconds, far over the limit per input. The folder lives under the run's
+// TMPDIR so that a harness ended without its destructors leaves nothing.
 inline const QString& folder() {
-    static QTemporaryDir inMemory(QStringLiteral("/dev/shm/tolva-fuzz-XXXXXX"));
-    static const QString path = inMemory.isValid() ? inMemory.path() : scratchFolder();
-    return path;
+    return scratchFolder();
 }
 
 // The part of an input that is imported: enough for dozens of people, and

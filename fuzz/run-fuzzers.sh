@@ -34,7 +34,11 @@ seeds_of() {
 
 findings="$build/fuzz/findings"
 mkdir -p "$findings"
-run="$(mktemp -d "${TMPDIR:-/tmp}/tolva-fuzz-run-XXXXXX")"
+# The run's folder is in memory when the machine has it: the import harnesses
+# commit before every error question, far too slow on a disk.
+run_parent="${TMPDIR:-/tmp}"
+[ -d /dev/shm ] && [ -w /dev/shm ] && run_parent=/dev/shm
+run="$(mktemp -d "$run_parent/tolva-fuzz-run-XXXXXX")"
 pids=()
 cleanup() {
     local pid
