@@ -7,7 +7,7 @@
 #include "scratch.h"
 
 #include "base/error.h"
-#include "mainwin/groupqueries.h"
+#include "store/groupqueries.h"
 #include "store/engine/database.h"
 #include "store/peopledb.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/error.h"
 #include "base/prompter.h"
-#include "mainwin/groupqueries.h"
+#include "store/groupqueries.h"
 #include "mainwin/roster.h"
 #include "search/keyword.h"
 #include "store/peopledb.h"

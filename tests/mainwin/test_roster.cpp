@@ -1,6 +1,6 @@
 #include "base/error.h"
 #include "base/scriptedprompter.h"
-#include "mainwin/groupqueries.h"
+#include "store/groupqueries.h"
 #include "mainwin/roster.h"
 #include "support/peoplefixture.h"
 
