@@ -37,13 +37,11 @@ constexpr qint64 k1M = 1000000;
 struct ProgramRun {
     AppState app;
     App application{app};
-    std::unique_ptr<SplashWindow> splash;
 
     void startUp(const QString& programFolder) {
         app.programFolder = programFolder;
-        splash = std::make_unique<SplashWindow>(app, &application);
-        splash->show();
-        splash->StartUP();
+        application.start();
+        application.StartUP();
         settleEvents();
     }
 };

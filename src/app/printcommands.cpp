@@ -58,13 +58,11 @@ void definePrintCommands(App& app) {
     // shows, even a word typed there without Enter.
     seam.define(QStringLiteral("mlabs"), [&app, &print] {
         const InputBlock block;
-        app.reTOLVA(app.keywordText());
-        print.printLabels(app.settings(), app.CurrentGroup());
+        print.printLabels(app.settings(), app.shownGroup());
     });
     seam.define(QStringLiteral("mprntele"), [&app, &print] {
         const InputBlock block;
-        app.reTOLVA(app.keywordText());
-        print.printTelephoneList(app.settings(), app.CurrentGroup());
+        print.printTelephoneList(app.settings(), app.shownGroup());
     });
     defineReferralCommands(app, print);
 }
