@@ -11,7 +11,7 @@
 #include "app/app.h"
 #include "base/error.h"
 #include "mainwin/ui/frmedit.h"
-#include "search/ui/findwindow.h"
+#include "search/ui/frmfind.h"
 #include "store/appstate.h"
 #include "store/copymethod.h"
 #include "store/engine/database.h"

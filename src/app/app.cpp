@@ -4,7 +4,7 @@
 #include "base/failuremessage.h"
 #include "base/prompter.h"
 #include "mainwin/ui/frmedit.h"
-#include "search/ui/findwindow.h"
+#include "search/ui/frmfind.h"
 #include "store/settings.h"
 #include "store/startup.h"
 #include "store/usermessages.h"

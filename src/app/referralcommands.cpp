@@ -6,7 +6,7 @@
 #include "base/ui/inputblock.h"
 #include "mainwin/roster.h"
 #include "mainwin/ui/frmedit.h"
-#include "print/ui/printcommands.h"
+#include "print/ui/printsession.h"
 #include "referrals/ui/frmtree.h"
 #include "store/personfields.h"
 #include "store/usermessages.h"

@@ -2,7 +2,7 @@
 #include "base/scriptedprompter.h"
 #include "base/twips.h"
 #include "mainwin/ui/frmedit.h"
-#include "search/ui/findwindow.h"
+#include "search/ui/frmfind.h"
 #include "store/recordbinding.h"
 #include "store/settings.h"
 #include "store/ui/splashwindow.h"

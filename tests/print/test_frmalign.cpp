@@ -1,5 +1,5 @@
 #include "base/scriptedprompter.h"
-#include "print/ui/printcommands.h"
+#include "print/ui/printsession.h"
 #include "support/pdfprobe.h"
 #include "support/tempfolder.h"
 

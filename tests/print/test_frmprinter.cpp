@@ -1,7 +1,7 @@
 #include "base/scriptedprompter.h"
 #include "print/recordingdevice.h"
 #include "print/ui/frmprinter.h"
-#include "print/ui/printcommands.h"
+#include "print/ui/printsession.h"
 #include "printerwindowtesting.h"
 #include "support/windowtesting.h"
 

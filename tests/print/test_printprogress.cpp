@@ -1,6 +1,6 @@
 #include "base/scriptedprompter.h"
-#include "print/ui/printcommands.h"
-#include "print/ui/printprogress.h"
+#include "print/ui/frmprintprogress.h"
+#include "print/ui/printsession.h"
 #include "printtesting.h"
 #include "support/pdfprobe.h"
 #include "support/peoplefixture.h"

@@ -1,8 +1,8 @@
-#include "print/ui/printcommands.h"
+#include "print/ui/printsession.h"
 
 #include "print/printouts.h"
 #include "print/referralprintouts.h"
-#include "print/ui/printprogress.h"
+#include "print/ui/frmprintprogress.h"
 #include "store/peopledb.h"
 
 namespace tolva::print {

@@ -1,10 +1,10 @@
-#include "app/printcommands.h"
+#include "app/printmenucommands.h"
 
 #include "app/app.h"
 #include "app/referralcommands.h"
 #include "base/commandseam.h"
 #include "base/ui/inputblock.h"
-#include "print/ui/printcommands.h"
+#include "print/ui/printsession.h"
 
 namespace tolva {
 
