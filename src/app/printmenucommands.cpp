@@ -11,18 +11,18 @@ namespace tolva {
 namespace {
 
 // The print commands of the run, owned by the App as one of its children.
-class PrintCommandsOfApp final : public QObject {
+class PrintSessionOfApp final : public QObject {
 public:
-    explicit PrintCommandsOfApp(App& app) : QObject(&app) {}
-    print::PrintCommands commands;
+    explicit PrintSessionOfApp(App& app) : QObject(&app) {}
+    print::PrintSession commands;
     bool windowConnected = false;
 };
 
 } // namespace
 
 void definePrintCommands(App& app) {
-    auto* owned = new PrintCommandsOfApp(app);
-    print::PrintCommands& print = owned->commands;
+    auto* owned = new PrintSessionOfApp(app);
+    print::PrintSession& print = owned->commands;
     CommandSeam& seam = app.commands();
     seam.define(QStringLiteral("mchdef"), [&app, owned] {
         if (!owned->windowConnected) {

@@ -65,7 +65,7 @@ void Roster::GoNext() {
     showMoveFrom(fromNewPerson);
 }
 
-void Roster::JumpToLetter(int index) {
+void Roster::jumpToLetter(int index) {
     if (index < 0 || index > 25)
         return;
     WaitCursor wait;

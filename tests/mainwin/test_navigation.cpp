@@ -125,9 +125,9 @@ private slots:
         s.w().reTOLVA("portland");
         s.w().roster().GoNext();
         QCOMPARE(s.w().Text(2)->text(), QString("Baker"));
-        s.w().roster().JumpToLetter(18); // S
+        s.w().roster().jumpToLetter(18); // S
         QCOMPARE(s.w().Text(2)->text(), QString("Baker"));
-        s.w().roster().JumpToLetter(0);
+        s.w().roster().jumpToLetter(0);
         QCOMPARE(s.w().Text(2)->text(), QString("Adams"));
     }
 

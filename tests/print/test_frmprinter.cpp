@@ -125,7 +125,7 @@ private slots:
 
     void theProgramsWindowOffersPdfAndPreview() {
         ScriptedPrompter answers;
-        PrintCommands commands;
+        PrintSession commands;
         QWidget main;
         QVERIFY(test::showActive(&main));
         commands.changePrinter(&main);

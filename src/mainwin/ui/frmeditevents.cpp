@@ -78,7 +78,7 @@ bool FrmEdit::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
         if (QWidget* c = controlOf(watched); c && c->objectName().startsWith(QLatin1String("Jmp"))) {
             const int index = c->property("Index").toInt();
-            guarded([&] { m_roster.JumpToLetter(index); }, UserAction::Search);
+            guarded([&] { m_roster.jumpToLetter(index); }, UserAction::Search);
             return true;
         }
         break;
