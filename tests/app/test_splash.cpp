@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 
 using namespace tolva;
 
@@ -83,6 +84,22 @@ private slots:
         QVERIFY(splash.isVisible());
         QVERIFY(waitForStartup(run.application));
         QVERIFY(run.application.frmEdit() && run.application.frmEdit()->isVisible());
+    }
+
+    // Being shown and becoming active both ask for the start-up; the
+    // splash asks once, and runs nothing itself.
+    void theSplashAsksForTheStartupOnce() {
+        ScriptedPrompter prompter;
+        SplashWindow splash;
+        QSignalSpy asked(&splash, &SplashWindow::startupRequested);
+        splash.show();
+        splash.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&splash));
+        QTRY_COMPARE(asked.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(splash.isVisible());
+        QVERIFY(prompter.inputPrompts.isEmpty());
     }
 
     void refBarMovesTheRightEnd_data() {
