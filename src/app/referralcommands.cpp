@@ -4,10 +4,10 @@
 #include "base/error.h"
 #include "base/prompter.h"
 #include "base/ui/inputblock.h"
-#include "mainwin/roster.h"
 #include "mainwin/ui/frmedit.h"
 #include "print/ui/printsession.h"
 #include "referrals/ui/frmtree.h"
+#include "roster/roster.h"
 #include "store/personfields.h"
 #include "store/usermessages.h"
 

@@ -1,12 +1,12 @@
 // The main window's events: clicks and menu items, the keyword box, the
 // rules of an entry box when it is left, and the help line.
 
-#include "editing/fieldrules.h"
-#include "editing/helphints.h"
 #include "editing/ui/referralbox.h"
 #include "mainwin/ui/frmedit.h"
 #include "mainwin/ui/picturebutton.h"
-#include "search/keyword.h"
+#include "roster/fieldrules.h"
+#include "roster/helphints.h"
+#include "roster/keyword.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // "<all>" button's return to the whole table.
 
 #include "base/prompter.h"
-#include "mainwin/roster.h"
+#include "roster/roster.h"
 
 namespace tolva {
 namespace {

@@ -1,6 +1,6 @@
 #include "base/error.h"
 #include "base/scriptedprompter.h"
-#include "mainwin/roster.h"
+#include "roster/roster.h"
 #include "store/groupqueries.h"
 #include "support/peoplefixture.h"
 

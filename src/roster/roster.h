@@ -12,8 +12,8 @@
 //   rosterfilter.cpp   reTOLVA, the keyword filter
 //   rosteredits.cpp    AddPerson, DelPerson
 
-#include "mainwin/rosterview.h"
-#include "mainwin/windowstate.h"
+#include "roster/rosterview.h"
+#include "roster/windowstate.h"
 #include "store/personfields.h"
 #include "store/recordbinding.h"
 

@@ -1,4 +1,4 @@
-#include "mainwin/roster.h"
+#include "roster/roster.h"
 
 #include "store/groupqueries.h"
 #include "store/peopledb.h"
