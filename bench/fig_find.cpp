@@ -5,7 +5,7 @@
 #include "session.h"
 
 #include "base/error.h"
-#include "search/ui/findwindow.h"
+#include "search/ui/frmfind.h"
 
 #include <QLineEdit>
 

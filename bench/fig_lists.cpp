@@ -8,7 +8,7 @@
 #include "base/error.h"
 #include "editing/ui/referralbox.h"
 #include "mainwin/ui/frmedit.h"
-#include "search/ui/findwindow.h"
+#include "search/ui/frmfind.h"
 #include "store/personfields.h"
 
 #include <QAbstractItemView>

@@ -87,7 +87,7 @@ int mainWindowPeakTask(const QStringList& args) {
         for (int i = 0; i < 50; ++i)
             timedStep([&] { session.window().roster().GoNext(); });
         for (int letter = 0; letter < 26; ++letter)
-            timedStep([&] { session.window().roster().JumpToLetter(letter); });
+            timedStep([&] { session.window().roster().jumpToLetter(letter); });
         std::printf("peak_kb=%ld\n", peakRssKb());
     }
     std::printf("before_kb=%ld\n", before);
@@ -126,7 +126,7 @@ void jumpFigure(const FigureContext& ctx) {
         for (const char* c = kLetters; *c; ++c)
             for (size_t k = 0; k < sessions.size(); ++k) {
                 FrmEdit& w = sessions[k].session->window();
-                const double ms = timedStep([&] { w.roster().JumpToLetter(*c - 'A'); });
+                const double ms = timedStep([&] { w.roster().jumpToLetter(*c - 'A'); });
                 if (run > 0)
                     sessions[k].times.push_back(ms);
                 if (!w.Text(2)->text().startsWith(QLatin1Char(*c), Qt::CaseInsensitive))
@@ -147,7 +147,7 @@ void jumpFigure(const FigureContext& ctx) {
     reportValue(QStringLiteral("jump"), median(sessions.back().times), QStringLiteral("ms"),
                 QStringLiteral("<= 20 ms at 1M"));
     for (const auto& s : sessions)
-        reportDetail(QStringLiteral("%1 people: %2 per jump (JumpToLetter and repaint, median of %3 jumps)")
+        reportDetail(QStringLiteral("%1 people: %2 per jump (jumpToLetter and repaint, median of %3 jumps)")
                          .arg(s.people)
                          .arg(formatMs(median(s.times)))
                          .arg(ctx.runs * 26));

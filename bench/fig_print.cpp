@@ -9,7 +9,7 @@
 #include "base/scriptedprompter.h"
 #include "print/fontmetrics.h"
 #include "print/printouts.h"
-#include "print/ui/printprogress.h"
+#include "print/ui/frmprintprogress.h"
 #include "print/ui/qtprintdevice.h"
 #include "store/engine/database.h"
 

@@ -11,7 +11,7 @@
 #include "app/app.h"
 #include "base/error.h"
 #include "mainwin/ui/frmedit.h"
-#include "search/ui/findwindow.h"
+#include "search/ui/frmfind.h"
 #include "store/appstate.h"
 #include "store/copymethod.h"
 #include "store/engine/database.h"
@@ -37,13 +37,11 @@ constexpr qint64 k1M = 1000000;
 struct ProgramRun {
     AppState app;
     App application{app};
-    std::unique_ptr<SplashWindow> splash;
 
     void startUp(const QString& programFolder) {
         app.programFolder = programFolder;
-        splash = std::make_unique<SplashWindow>(app, &application);
-        splash->show();
-        splash->StartUP();
+        application.start();
+        application.StartUP();
         settleEvents();
     }
 };

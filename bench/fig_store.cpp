@@ -7,8 +7,8 @@
 #include "scratch.h"
 
 #include "base/error.h"
-#include "mainwin/groupqueries.h"
 #include "store/engine/database.h"
+#include "store/groupqueries.h"
 #include "store/peopledb.h"
 
 #include <QFile>

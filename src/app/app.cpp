@@ -4,12 +4,14 @@
 #include "base/failuremessage.h"
 #include "base/prompter.h"
 #include "mainwin/ui/frmedit.h"
-#include "search/ui/findwindow.h"
+#include "search/ui/frmfind.h"
 #include "store/settings.h"
+#include "store/startup.h"
 #include "store/usermessages.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QLineEdit>
+#include <QScopeGuard>
 
 namespace tolva {
 
@@ -27,9 +29,64 @@ App::~App() {
 }
 
 void App::start() {
-    m_splash = std::make_unique<SplashWindow>(m_state, this);
+    m_splash = std::make_unique<SplashWindow>();
+    connect(m_splash.get(), &SplashWindow::startupRequested, this, &App::StartUP);
     m_splash->show();
     m_splash->activateWindow();
+}
+
+void App::StartUP() {
+    if (m_started || !m_splash)
+        return;
+    m_started = true;
+    // The wait cursor set when the splash was built is the one StartUP's
+    // end restores.
+    const auto restore = qScopeGuard([this] {
+        if (m_splash)
+            m_splash->releaseWaitCursor();
+    });
+    try {
+        runStartup();
+    } catch (const Error& e) {
+        prompter().message(e.message());
+        m_splash->closeBySequence();
+        m_state.endProgram();
+    }
+}
+
+void App::runStartup() {
+    WaitCursor wait;
+    SplashWindow& splash = *m_splash;
+    splash.paintBeforeStartup();
+    StartupSequence sequence(m_state.programFolder, {[&splash](int per) { splash.RefBar(per); },
+                                                     [] { QCoreApplication::processEvents(); }});
+    sequence.setDefaultDataFolder(m_state.defaultDataFolder);
+    std::optional<Settings> settings = sequence.run();
+    m_folderLock = sequence.takeFolderLock();
+    if (!settings) {
+        splash.closeBySequence();
+        m_state.endProgram();
+        return;
+    }
+    m_state.settings = *settings;
+
+    loadMainWindow();
+    QCoreApplication::processEvents();
+    splash.RefBar(85);
+
+    loadFindWindow();
+    splash.RefBar(90);
+    QCoreApplication::processEvents();
+    splash.RefBar(95);
+
+    loadConfigureWindow();
+    splash.RefBar(100);
+
+    m_state.PendingFindId = -1;
+    m_state.PendingFindText.clear();
+
+    showMainWindow();
+    splash.closeBySequence();
 }
 
 void App::defineWindowCommands() {
@@ -40,8 +97,10 @@ void App::SaveSettings() {
     tolva::SaveSettings(m_state.settings, m_state.programFolder);
 }
 
-QString App::keywordText() const {
-    return m_edit ? m_edit->TolvaBox()->text() : QString();
+QString App::shownGroup() {
+    if (m_edit)
+        m_edit->roster().reTOLVA(m_edit->roster().view().keywordText());
+    return CurrentGroup();
 }
 
 void App::reTOLVA(const QString& text) {
@@ -130,8 +189,6 @@ void App::endBySystem() {
     // lock goes only after the person is stored.
     m_claimedLock.reset();
     m_folderLock.reset();
-    if (m_splash)
-        m_splash->releaseFolderLock();
     m_state.endProgram();
 }
 
@@ -208,8 +265,6 @@ void App::adoptClaimedLock() {
         if (!m_claimedLock)
             m_claimedLock = std::make_unique<DataFolderLock>(m_claimedFolder);
         m_folderLock = std::move(m_claimedLock);
-        if (m_splash)
-            m_splash->releaseFolderLock();
     }
     m_claimedLock.reset();
     m_claimedFolder.clear();

@@ -1,7 +1,8 @@
 #pragma once
 
-// The composition root: builds the splash, runs the start-up through it,
-// creates and owns the working windows, and defines the menu commands in
+// The composition root: shows the splash, runs the start-up while the splash
+// shows its progress, holds the data folder's lock, creates and owns the
+// working windows, and defines the menu commands in
 // the one command seam. The wiring of a subsystem's commands (in
 // src/app/<subsystem>commands.cpp) reaches the program through the public
 // surface below and never through a window's internals.
@@ -21,7 +22,7 @@ namespace tolva {
 class FrmEdit;
 class FrmFind;
 
-class App final : public QObject, public StartupWindows {
+class App final : public QObject {
     Q_OBJECT
 public:
     // state lives as long as the App and is the run's AppState.
@@ -30,10 +31,19 @@ public:
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // Shows the splash window; its first activation runs the start-up, which
-    // loads the windows through this object and shows the main window.
+    // Shows the splash window; its first activation runs StartUP.
     void start();
     SplashWindow* splash() const { return m_splash.get(); }
+
+    // StartUP, once per run, with the splash start() showed: the settings, a
+    // usable people file, the compaction and backup rotation, the working
+    // windows loaded hidden, then the main window shown and the splash
+    // closed. The data folder's lock it takes is held until the program
+    // ends or the data moves to another folder, whose lock then takes over.
+    // A stop on the way (a refusal, a second Tolva on the folder, an Error)
+    // closes the splash and ends the program.
+    void StartUP();
+    bool startupDone() const { return m_started; }
 
     // --- what the wiring of the commands uses ---
 
@@ -51,9 +61,10 @@ public:
     // DataFolder + "/roster.mdb"
     QString databasePath() const { return m_state.databasePath(); }
 
-    // The main window's keyword box (TolvaBox) as it reads now; empty when
-    // the main window is not loaded.
-    QString keywordText() const;
+    // The group the keyword box shows, a word typed there without Enter
+    // included: the keyword filter runs on the box's text first, then
+    // CurrentGroup. "*" without a main window.
+    QString shownGroup();
     // The keyword filter of the main window: afterwards CurrentGroup()
     // matches what the keyword box shows. reTOLVAall shows the whole table.
     // Both do nothing without a main window.
@@ -72,7 +83,7 @@ public:
     // showMainWindow, which makes it active again and so runs its Activate
     // event (a pending find is taken over then).
     QWidget* mainWindow() const;
-    void showMainWindow() override;
+    void showMainWindow();
 
     // Moves the program onto another data folder: under DataMoveInProgress
     // the find and main windows close without ending the program, the
@@ -124,9 +135,9 @@ public:
     FrmEdit* frmEdit() const { return m_edit.get(); }
     // The loaded find window, or nullptr while it is unloaded.
     FrmFind* frmFind() const { return m_find.get(); }
-    // Loads a window hidden unless it is loaded (StartupWindows).
-    void loadMainWindow() override;
-    void loadFindWindow() override;
+    // Loads a window hidden unless it is loaded.
+    void loadMainWindow();
+    void loadFindWindow();
     // The menu command "&Search for people": wait cursor, the find window
     // shown (loaded first), the main window hidden.
     void openFindWindow();
@@ -135,7 +146,7 @@ public:
     // builds it hidden. The start-up runs it after the find window
     // (loadConfigureWindow), and the App owns the window from then on.
     void setConfigureWindowLoader(std::function<std::unique_ptr<QWidget>()> load);
-    void loadConfigureWindow() override;
+    void loadConfigureWindow();
     QWidget* frmflags() const { return m_configure.get(); }
     // Closing the configure window unloads it (it is deleted once its own
     // close is over); the next load builds a new one.
@@ -151,12 +162,14 @@ private:
     std::function<std::unique_ptr<QWidget>()> m_loadConfigure;
     std::unique_ptr<QWidget> m_configure;
     std::unique_ptr<SplashWindow> m_splash;
-    // The lock of the data folder in use once a move has happened (before
-    // that the splash holds the one the start-up took), and the one claimed
-    // for a move's new folder.
+    void runStartup();
+
+    // The lock of the data folder in use, taken by the start-up and handed
+    // on by a move, and the one claimed for a move's new folder.
     std::unique_ptr<DataFolderLock> m_folderLock;
     std::unique_ptr<DataFolderLock> m_claimedLock;
     QString m_claimedFolder;
+    bool m_started = false;
     void adoptClaimedLock();
 };
 

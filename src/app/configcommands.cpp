@@ -19,7 +19,7 @@ ConfigCommands::ConfigCommands(App& app) : QObject(&app), m_app(app) {
 }
 
 FrmFlags* ConfigCommands::frmflags() const {
-    return static_cast<FrmFlags*>(m_app.frmflags());
+    return m_window;
 }
 
 std::unique_ptr<QWidget> ConfigCommands::makeConfigureWindow() {
@@ -41,6 +41,9 @@ std::unique_ptr<QWidget> ConfigCommands::makeConfigureWindow() {
     auto window = std::make_unique<FrmFlags>(m_app.settings(), m_app.programFolder(), std::move(hooks),
                                              m_app.state().defaultDataFolder);
     connect(window.get(), &FrmFlags::unloaded, &m_app, &App::unloadConfigureWindow);
+    // Unloaded, it is only waiting to be deleted: the next open builds anew.
+    connect(window.get(), &FrmFlags::unloaded, this, [this] { m_window.clear(); });
+    m_window = window.get();
     return window;
 }
 

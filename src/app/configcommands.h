@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -36,6 +37,8 @@ private:
     // The first configure window of a run is loaded by the start-up: the
     // moment to tell once that the data folder gets no backup.
     bool m_backupNoticeGiven = false;
+    // The configure window this made, while it is loaded; the App owns it.
+    QPointer<FrmFlags> m_window;
 };
 
 } // namespace tolva

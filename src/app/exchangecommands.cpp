@@ -16,8 +16,7 @@ void defineExchangeCommands(App& app) {
     // dropped rather than kept for the person shown afterwards.
     app.commands().define(QStringLiteral("mexport"), [&app] {
         const InputBlock block;
-        app.reTOLVA(app.keywordText());
-        exchange::PrintToFile(app.CurrentGroup(), app.dataFolder());
+        exchange::PrintToFile(app.shownGroup(), app.dataFolder());
     });
     app.commands().define(QStringLiteral("mimport"), [&app] {
         const InputBlock block;

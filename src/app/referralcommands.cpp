@@ -4,10 +4,10 @@
 #include "base/error.h"
 #include "base/prompter.h"
 #include "base/ui/inputblock.h"
-#include "mainwin/roster.h"
 #include "mainwin/ui/frmedit.h"
-#include "print/ui/printcommands.h"
+#include "print/ui/printsession.h"
 #include "referrals/ui/frmtree.h"
+#include "roster/roster.h"
 #include "store/personfields.h"
 #include "store/usermessages.h"
 
@@ -20,7 +20,7 @@ namespace {
 // the main window back, which takes over a person chosen in the tree.
 class TreeWindowOfApp final : public QObject {
 public:
-    TreeWindowOfApp(App& app, print::PrintCommands& print) : QObject(&app), m_app(app), m_print(print) {}
+    TreeWindowOfApp(App& app, print::PrintSession& print) : QObject(&app), m_app(app), m_print(print) {}
     ~TreeWindowOfApp() override {
         if (m_window)
             m_window->disconnect(this);
@@ -71,13 +71,13 @@ public:
 
 private:
     App& m_app;
-    print::PrintCommands& m_print;
+    print::PrintSession& m_print;
     std::unique_ptr<referrals::FrmTree> m_window;
 };
 
 } // namespace
 
-void defineReferralCommands(App& app, print::PrintCommands& print) {
+void defineReferralCommands(App& app, print::PrintSession& print) {
     auto* tree = new TreeWindowOfApp(app, print);
     app.commands().define(QStringLiteral("mtree"), [tree] { tree->open(); });
     app.commands().define(QStringLiteral("mprefsall"), [&app, &print] {

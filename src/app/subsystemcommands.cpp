@@ -1,13 +1,13 @@
 #include "app/app.h"
 #include "app/configcommands.h"
 #include "app/exchangecommands.h"
-#include "app/printcommands.h"
+#include "app/printmenucommands.h"
 
 namespace tolva {
 
 // Each subsystem defines its menu commands in a wiring file of its own,
 // called from here:
-//   printing       src/app/printcommands.cpp     mchdef, prninfo, mprnenv, mprefs, mlabs, mprntele
+//   printing       src/app/printmenucommands.cpp mchdef, prninfo, mprnenv, mprefs, mlabs, mprntele
 //   exchange       src/app/exchangecommands.cpp  mimport, mexport
 //   configuration  src/app/configcommands.cpp    mconfig, mchaddr, mabout
 // A wiring file defines commands with app.commands().define(name, ...) and

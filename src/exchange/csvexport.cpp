@@ -8,6 +8,7 @@
 #include "exchange/vcardwriter.h"
 #include "store/engine/database.h"
 #include "store/engine/transaction.h"
+#include "store/groupqueries.h"
 #include "store/peopledb.h"
 
 #include <QFileInfo>
@@ -30,9 +31,7 @@ std::optional<int> writeRows(db::Database& db, const QString& pattern, QIODevice
         header.push_back(name.toUtf8());
     if (!writer.writeLine(header))
         return std::nullopt;
-    auto query = db.queryDef(QStringLiteral("TolvaIT"));
-    query.setParameter(0, pattern);
-    auto rs = query.openRecordset(db::RecordsetType::Snapshot, db::kForwardOnly);
+    auto rs = openTolvaIT(db, pattern, db::RecordsetType::Snapshot, db::kForwardOnly);
     std::array<QByteArray, kExportFields.size()> line;
     int count = 0;
     while (!rs->eof()) {

@@ -4,6 +4,7 @@
 #include "base/writeall.h"
 #include "store/engine/database.h"
 #include "store/engine/transaction.h"
+#include "store/groupqueries.h"
 
 #include <QIODevice>
 #include <QSet>
@@ -25,9 +26,7 @@ QString uidOf(qint64 id) {
 // The IDs of the people the export writes, so a referral is written only
 // when its referrer is in the file too.
 QSet<qint64> idsOfGroup(db::Database& db, const QString& pattern) {
-    auto query = db.queryDef(QStringLiteral("TolvaIT"));
-    query.setParameter(0, pattern);
-    auto rs = query.openRecordset(db::RecordsetType::Snapshot, db::kForwardOnly);
+    auto rs = openTolvaIT(db, pattern, db::RecordsetType::Snapshot, db::kForwardOnly);
     QSet<qint64> ids;
     for (; !rs->eof(); rs->moveNext())
         ids.insert(rs->value(people::ID).toLongLong());
@@ -122,9 +121,7 @@ QByteArray foldVCardLine(const QByteArray& line) {
 ExportResult writeVCards(db::Database& db, const QString& pattern, QIODevice& out) {
     db::Transaction sameRows(db); // read only: both passes see the same people
     const QSet<qint64> written = idsOfGroup(db, pattern);
-    auto query = db.queryDef(QStringLiteral("TolvaIT"));
-    query.setParameter(0, pattern);
-    auto rs = query.openRecordset(db::RecordsetType::Snapshot, db::kForwardOnly);
+    auto rs = openTolvaIT(db, pattern, db::RecordsetType::Snapshot, db::kForwardOnly);
     CardWriter card(out);
     int count = 0;
     for (; !rs->eof(); rs->moveNext()) {

@@ -4,6 +4,7 @@
 
 #include "base/prompter.h"
 #include "store/engine/database.h"
+#include "store/groupqueries.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -49,9 +50,7 @@ public:
           m_rows(m_database->openRecordset(sql, db::RecordsetType::Snapshot, db::kForwardOnly)) {}
     ReadOnlyRows(const QString& databasePath, const TolvaItGroup& group)
         : m_database(db::Database::open(databasePath, false, true)) {
-        db::QueryDef q = m_database->queryDef(QStringLiteral("TolvaIT"));
-        q.setParameter(0, group.pattern);
-        m_rows = q.openRecordset(db::RecordsetType::Snapshot, db::kForwardOnly);
+        m_rows = openTolvaIT(*m_database, group.pattern, db::RecordsetType::Snapshot, db::kForwardOnly);
     }
     ~ReadOnlyRows() {
         try {

@@ -82,11 +82,11 @@ private slots:
         rig.people.add("Jones");
         QVERIFY(rig.open());
         rig.w().TolvaBox()->setText("smith");
-        rig.application.reTOLVA(rig.application.keywordText());
+        QCOMPARE(rig.application.shownGroup(), QString("*SMITH*"));
         QCOMPARE(rig.application.CurrentGroup(), QString("*SMITH*"));
         rig.application.reTOLVAall();
         QCOMPARE(rig.application.CurrentGroup(), QString("*"));
-        QCOMPARE(rig.application.keywordText(), QString("<all>"));
+        QCOMPARE(rig.w().TolvaBox()->text(), QString("<all>"));
     }
 
     void reloadOnAnotherDataFolderKeepsTheProgramRunning() {

@@ -49,10 +49,9 @@ private slots:
         AppState state;
         state.programFolder = program.path();
         App application{state};
-        SplashWindow splash{state, &application};
-        splash.show();
-        splash.activateWindow();
-        QVERIFY(QTest::qWaitFor([&] { return splash.startupDone() && splash.isHidden(); }, 20000));
+        application.start();
+        QVERIFY(QTest::qWaitFor([&] { return application.startupDone() && application.splash()->isHidden(); },
+                                20000));
         FrmFlags* w = configOf(application)->frmflags();
         QVERIFY(w);
         QVERIFY(w->isHidden());

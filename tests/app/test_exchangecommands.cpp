@@ -69,8 +69,7 @@ private slots:
         QVERIFY(rig.open());
         rig.w().Picture5_Click();
         rig.w().TolvaBox()->setText("adams");
-        rig.application.reTOLVA(rig.application.keywordText());
-        QCOMPARE(rig.application.CurrentGroup(), QString("*ADAMS*"));
+        QCOMPARE(rig.application.shownGroup(), QString("*ADAMS*"));
 
         test::writeBytes(rig.people.folder() + "/PACK.CSV",
                          kHeader + line("Pack", "Leader", "data pack") + line("Bo", "Jones") +
@@ -85,7 +84,7 @@ private slots:
         QVERIFY(!mainVisible);
         QVERIFY(QTest::qWaitForWindowActive(&rig.w()));
         QCOMPARE(rig.application.CurrentGroup(), QString("*"));
-        QCOMPARE(rig.application.keywordText(), QString("<all>"));
+        QCOMPARE(rig.w().TolvaBox()->text(), QString("<all>"));
         QCOMPARE(rig.w().state().TotalCount, 4);
         QCOMPARE(rig.w().state().GroupCount, 4);
         QCOMPARE(

@@ -2,7 +2,7 @@
 #include "base/scriptedprompter.h"
 #include "base/twips.h"
 #include "mainwin/ui/frmedit.h"
-#include "search/ui/findwindow.h"
+#include "search/ui/frmfind.h"
 #include "store/recordbinding.h"
 #include "store/settings.h"
 #include "store/ui/splashwindow.h"
@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 
 using namespace tolva;
 
@@ -31,11 +32,12 @@ struct StartInFolder {
     test::TempFolder folder;
     ScriptedPrompter prompter;
     Run run{folder.path()};
-    SplashWindow splash{run.app, &run.application};
 
+    // The App shows its splash; the start-up waits for the event loop.
     explicit StartInFolder(std::initializer_list<const char*> answers = {}) {
         for (const char* answer : answers)
             prompter.setNextInput(QString(answer));
+        run.application.start();
     }
 };
 
@@ -44,10 +46,9 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-bool waitForStartup(SplashWindow& splash) {
-    splash.show();
-    splash.activateWindow();
-    return QTest::qWaitFor([&] { return splash.startupDone() && splash.isHidden(); }, 20000);
+bool waitForStartup(const App& application) {
+    const SplashWindow& splash = *application.splash();
+    return QTest::qWaitFor([&] { return application.startupDone() && splash.isHidden(); }, 20000);
 }
 
 } // namespace
@@ -57,7 +58,7 @@ class TestSplash : public QObject {
 private slots:
     void layout() {
         Run run;
-        SplashWindow splash(run.app);
+        SplashWindow splash;
         QCOMPARE(splash.objectName(), QString("frmSplash"));
         QCOMPARE(splash.windowTitle(), QString("Another Fine Corvel Software Creation"));
         QCOMPARE(splash.size(), QSize(twipsToPixels(5775), twipsToPixels(3900)));
@@ -75,14 +76,30 @@ private slots:
 
     void aCloseRequestBeforeTheMainWindowShowsIsRefused() {
         StartInFolder start{"Pat Owner", "", "", ""};
-        auto& [folder, prompter, run, splash] = start;
-        splash.show();
+        auto& [folder, prompter, run] = start;
+        SplashWindow& splash = *run.application.splash();
         // A close from the window manager before the start-up has run would
         // otherwise leave the program running without any window.
         QVERIFY(!splash.close());
         QVERIFY(splash.isVisible());
-        QVERIFY(waitForStartup(splash));
+        QVERIFY(waitForStartup(run.application));
         QVERIFY(run.application.frmEdit() && run.application.frmEdit()->isVisible());
+    }
+
+    // Being shown and becoming active both ask for the start-up; the
+    // splash asks once, and runs nothing itself.
+    void theSplashAsksForTheStartupOnce() {
+        ScriptedPrompter prompter;
+        SplashWindow splash;
+        QSignalSpy asked(&splash, &SplashWindow::startupRequested);
+        splash.show();
+        splash.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&splash));
+        QTRY_COMPARE(asked.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(splash.isVisible());
+        QVERIFY(prompter.inputPrompts.isEmpty());
     }
 
     void refBarMovesTheRightEnd_data() {
@@ -96,7 +113,7 @@ private slots:
     void refBarMovesTheRightEnd() {
         QFETCH(int, per);
         Run run;
-        SplashWindow splash(run.app);
+        SplashWindow splash;
         splash.RefBar(per);
         QTEST(splash.barEndTwips(), "x2");
     }
@@ -112,7 +129,7 @@ private slots:
     void refBarIsLevel() {
         QFETCH(int, per);
         Run run;
-        SplashWindow splash(run.app);
+        SplashWindow splash;
         splash.RefBar(per);
         const QImage image = splash.grab().toImage();
         const QColor grey(0xC0, 0xC0, 0xC0);
@@ -139,8 +156,8 @@ private slots:
 
     void firstRunBuildsEverythingAndOpensOnABlankPerson() {
         StartInFolder start{"Pat Owner", "1 Main St", "Suite 2", "Salem, OR 97301"};
-        auto& [folder, prompter, run, splash] = start;
-        QVERIFY(waitForStartup(splash));
+        auto& [folder, prompter, run] = start;
+        QVERIFY(waitForStartup(run.application));
         QVERIFY(!run.app.endRequested);
         QVERIFY(QFile::exists(folder.file("tolva.ini")));
         QVERIFY(QFile::exists(folder.file("roster.mdb")));
@@ -155,7 +172,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(run.application.frmEdit()));
         QCOMPARE(run.application.frmEdit()->Data1().recordset().editMode(), db::EditMode::AddNew);
         QCOMPARE(run.application.frmEdit()->hlp()->text(), QString("Person 0 of 0 persons."));
-        const QList<int> seen = splash.progressSeen();
+        const QList<int> seen = run.application.splash()->progressSeen();
         QCOMPARE(seen.first(), 2);
         QCOMPARE(seen.last(), 100);
         for (int i = 1; i < seen.size(); ++i)
@@ -169,13 +186,13 @@ private slots:
     // keeps it, hidden, for the run.
     void startupLoadsTheConfigureWindowItIsGiven() {
         StartInFolder start{"Pat Owner", "", "", ""};
-        auto& [folder, prompter, run, splash] = start;
+        auto& [folder, prompter, run] = start;
         run.application.setConfigureWindowLoader([] {
             auto window = std::make_unique<QWidget>();
             window->setObjectName("frmflags");
             return window;
         });
-        QVERIFY(waitForStartup(splash));
+        QVERIFY(waitForStartup(run.application));
         QVERIFY(run.application.frmflags());
         QVERIFY(run.application.frmflags()->isHidden());
         QVERIFY(run.application.frmEdit()->isVisible());
@@ -185,10 +202,10 @@ private slots:
     // first data folder: the people must land there, not beside the settings.
     void firstRunOfAnInstalledCopyBuildsTheDatabaseInItsDataFolder() {
         StartInFolder start{"Pat Owner", "", "", ""};
-        auto& [settingsFolder, prompter, run, splash] = start;
+        auto& [settingsFolder, prompter, run] = start;
         test::TempFolder dataFolder;
         run.app.defaultDataFolder = dataFolder.path();
-        QVERIFY(waitForStartup(splash));
+        QVERIFY(waitForStartup(run.application));
         QVERIFY(!run.app.endRequested);
         QCOMPARE(run.app.settings.dataFolder, dataFolder.path());
         QVERIFY(QFile::exists(settingsFolder.file("tolva.ini")));
@@ -199,11 +216,11 @@ private slots:
 
     void emptySettingsFileEndsTheProgram() {
         StartInFolder start;
-        auto& [folder, prompter, run, splash] = start;
+        auto& [folder, prompter, run] = start;
         QFile ini(folder.file("tolva.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
         ini.close();
-        QVERIFY(waitForStartup(splash));
+        QVERIFY(waitForStartup(run.application));
         QVERIFY(run.app.endRequested);
         QVERIFY(!run.application.frmEdit());
         QCOMPARE(prompter.messages.size(), 1);
@@ -215,15 +232,15 @@ private slots:
     // one on the same folder ends before it touches a file.
     void aSecondStartOnTheSameDataFolderEnds() {
         StartInFolder first{"Pat Owner", "", "", ""};
-        QVERIFY(waitForStartup(first.splash));
+        QVERIFY(waitForStartup(first.run.application));
         QVERIFY(QTest::qWaitForWindowActive(first.run.application.frmEdit()));
         QTest::qWait(50);
         const QByteArray roster = readFile(first.folder.file("roster.mdb"));
 
         ScriptedPrompter prompter;
         Run second(first.folder.path());
-        SplashWindow splash(second.app, &second.application);
-        QVERIFY(waitForStartup(splash));
+        second.application.start();
+        QVERIFY(waitForStartup(second.application));
         QVERIFY(second.app.endRequested);
         QVERIFY(!second.application.frmEdit());
         QCOMPARE(prompter.messages,
@@ -235,10 +252,10 @@ private slots:
 
     void startupRunsOnce() {
         StartInFolder start{"Pat Owner", "", "", ""};
-        auto& [folder, prompter, run, splash] = start;
-        QVERIFY(waitForStartup(splash));
+        auto& [folder, prompter, run] = start;
+        QVERIFY(waitForStartup(run.application));
         FrmEdit* first = run.application.frmEdit();
-        splash.StartUP();
+        run.application.StartUP();
         QCOMPARE(run.application.frmEdit(), first);
     }
 };

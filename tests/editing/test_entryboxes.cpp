@@ -8,26 +8,15 @@ using tolva::test::MainWindowRig;
 class TestEntryBoxes : public QObject {
     Q_OBJECT
 private slots:
+    // The rules themselves are the field rules' table; through the window,
+    // one phone box and one cut box show that leaving a box applies them.
     void leavingABoxAppliesItsRule_data() {
         QTest::addColumn<int>("box");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::newRow("ten-digit phone formatted") << 8 << "2125551234"
                                                    << "(212) 555-1234";
-        QTest::newRow("formatted phone left alone") << 8 << "(212) 555-1234"
-                                                    << "(212) 555-1234";
-        QTest::newRow("phone with dots as typed") << 13 << "212.555.1234"
-                                                  << "212.555.1234";
-        QTest::newRow("eleven digits as typed") << 11 << "12125551234"
-                                                << "12125551234";
-        QTest::newRow("25 digits keep 20 unformatted") << 8 << "1234567890123456789012345"
-                                                       << "12345678901234567890";
-        QTest::newRow("seven digits and a blank as typed") << 11 << "5551234 "
-                                                           << "5551234 ";
-        QTest::newRow("state keeps two letters") << 10 << "oregon"
-                                                 << "or";
         QTest::newRow("last name of 30 keeps 25") << 2 << QString(30, 'q') << QString(25, 'q');
-        QTest::newRow("e-mail cut to 40") << 14 << QString(41, 'm') << QString(40, 'm');
     }
     void leavingABoxAppliesItsRule() {
         QFETCH(int, box);

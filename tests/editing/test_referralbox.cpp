@@ -268,7 +268,7 @@ private slots:
                                                        tolva::test::person("Smith", "John", "Smithson Ltd")});
         const qlonglong young = s.people.add("Young");
         QVERIFY(s.open());
-        s.w().roster().JumpToLetter('Y' - 'A');
+        s.w().roster().jumpToLetter('Y' - 'A');
         QCOMPARE(s.currentId(), young);
         ReferralBox* box = s.w().DBCombo1();
         box->showPopup();
@@ -353,7 +353,7 @@ private slots:
                                                        tolva::test::person("Smith", "John", "Smithson Ltd")});
         const qlonglong young = s.people.add({{"LAST_NAME", "Young"}, {"REFERRED", twins[1]}});
         QVERIFY(s.open());
-        s.w().roster().JumpToLetter('Y' - 'A');
+        s.w().roster().jumpToLetter('Y' - 'A');
         QCOMPARE(s.currentId(), young);
         ReferralBox* box = s.w().DBCombo1();
         box->showPopup(); // the list read, so the box could look the name up

@@ -1,6 +1,6 @@
 #include "base/scriptedprompter.h"
-#include "print/ui/printcommands.h"
-#include "print/ui/printprogress.h"
+#include "print/ui/frmprintprogress.h"
+#include "print/ui/printsession.h"
 #include "printerwindowtesting.h"
 #include "printtesting.h"
 #include "support/pdfprobe.h"
@@ -89,7 +89,7 @@ class TestCupsPrinter : public QObject {
 
     // A queue of the CUPS PDF printer with paper as its own default, made
     // current on commands.
-    bool useQueue(PrintCommands& commands, const QString& queue, const QString& paper,
+    bool useQueue(PrintSession& commands, const QString& queue, const QString& paper,
                   const QString& ppd = QString()) {
         QStringList args{script(), queue, paper};
         if (!ppd.isEmpty())
@@ -127,7 +127,7 @@ private slots:
             people << test::PeopleFixture::Fields{{"LAST_NAME", QStringLiteral("Caller%1").arg(i)}};
         f.addAll(people);
         ScriptedPrompter prompter;
-        PrintCommands commands;
+        PrintSession commands;
         QWidget main;
         QVERIFY(test::showActive(&main));
         commands.changePrinter(&main);
@@ -186,7 +186,7 @@ private slots:
         f.add(test::PeopleFixture::Fields{
             {"LAST_NAME", "Lee"}, {"FIRST_NAME", "Ann"}, {"ADDR", "3927 Main St."}});
         ScriptedPrompter prompter;
-        PrintCommands commands;
+        PrintSession commands;
         QVERIFY(useQueue(commands, QStringLiteral("Tolva_PDF_") + printerPaper, printerPaper));
         Settings settings;
         settings.dataFolder = f.folder();
@@ -239,7 +239,7 @@ private slots:
         copy.write(lacking);
         copy.close();
         ScriptedPrompter prompter;
-        PrintCommands commands;
+        PrintSession commands;
         const QString queue = QStringLiteral("Tolva_PDF_NoEnvelope");
         QVERIFY(useQueue(commands, queue, QStringLiteral("Letter"), copy.fileName()));
         Settings settings;
@@ -258,7 +258,7 @@ private slots:
         test::PeopleFixture f;
         test::addNumbered(f, 40, QStringLiteral("P"));
         ScriptedPrompter prompter;
-        PrintCommands commands;
+        PrintSession commands;
         const int index = int(commands.device().installedPrinters().indexOf(m_queue));
         QVERIFY(commands.device().makeCurrent(index));
         PrintProgress::showAfterMs = 0;
@@ -294,7 +294,7 @@ private slots:
         test::PeopleFixture f;
         f.add(QStringLiteral("Caller"));
         ScriptedPrompter prompter;
-        PrintCommands commands;
+        PrintSession commands;
         const int index = int(commands.device().installedPrinters().indexOf(queue));
         QVERIFY(index >= 0);
         QVERIFY(commands.device().makeCurrent(index));

@@ -1,5 +1,5 @@
 #include "base/scriptedprompter.h"
-#include "print/ui/printcommands.h"
+#include "print/ui/printsession.h"
 #include "support/pdfprobe.h"
 #include "support/tempfolder.h"
 
@@ -25,7 +25,7 @@ private slots:
     void offsetsAreKeptOnlyOnOK() {
         QFETCH(bool, ok);
         ScriptedPrompter prompter;
-        PrintCommands commands;
+        PrintSession commands;
         Settings settings;
         settings.alignX = 1.0;
         settings.alignY = -0.5;
@@ -61,7 +61,7 @@ private slots:
     // boxes, before they are kept.
     void theTestSheetUsesTheOffsetsShown() {
         ScriptedPrompter prompter;
-        PrintCommands commands;
+        PrintSession commands;
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
         commands.device().setPdfStream(&pdf);

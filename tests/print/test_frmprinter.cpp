@@ -1,7 +1,7 @@
 #include "base/scriptedprompter.h"
 #include "print/recordingdevice.h"
 #include "print/ui/frmprinter.h"
-#include "print/ui/printcommands.h"
+#include "print/ui/printsession.h"
 #include "printerwindowtesting.h"
 #include "support/windowtesting.h"
 
@@ -125,7 +125,7 @@ private slots:
 
     void theProgramsWindowOffersPdfAndPreview() {
         ScriptedPrompter answers;
-        PrintCommands commands;
+        PrintSession commands;
         QWidget main;
         QVERIFY(test::showActive(&main));
         commands.changePrinter(&main);

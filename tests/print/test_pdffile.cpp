@@ -1,5 +1,5 @@
 #include "base/scriptedprompter.h"
-#include "print/ui/printcommands.h"
+#include "print/ui/printsession.h"
 #include "printtesting.h"
 #include "store/filesizelimit.h"
 #include "support/pdfprobe.h"
@@ -67,7 +67,7 @@ private slots:
         ScriptedPrompter prompter;
         for (const auto& a : answers)
             prompter.setNextInput(a);
-        PrintCommands commands;
+        PrintSession commands;
         commands.device().choosePdfFile();
         commands.printTelephoneList(settingsFor(f.folder()), QStringLiteral("*"));
         QCOMPARE(prompter.inputPrompts, prompts);
@@ -103,7 +103,7 @@ private slots:
         old.close();
         ScriptedPrompter prompter;
         prompter.setNextInput(target);
-        PrintCommands commands;
+        PrintSession commands;
         commands.device().choosePdfFile();
         std::optional<test::FileSizeLimit> full;
         if (removeFolder)
@@ -132,7 +132,7 @@ private slots:
         test::PeopleFixture f;
         addPeople(f, 53);
         ScriptedPrompter prompter;
-        PrintCommands commands;
+        PrintSession commands;
         commands.device().choosePreview();
         int shownPages = -1;
         bool waitCursorGone = false;
@@ -155,7 +155,7 @@ private slots:
     void aMissingDatabaseIsAMessageNotACrash() {
         test::TempFolder empty;
         ScriptedPrompter prompter;
-        PrintCommands commands;
+        PrintSession commands;
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
         commands.device().setPdfStream(&pdf);
@@ -168,7 +168,7 @@ private slots:
 
     void noPersonShownAsksForNoFile() {
         ScriptedPrompter prompter;
-        PrintCommands commands;
+        PrintSession commands;
         commands.device().choosePdfFile();
         commands.printSummary(settingsFor(QStringLiteral("/nowhere")), test::shownPerson({}));
         QCOMPARE(prompter.messages, QStringList{"There is no person to print."});

@@ -1,6 +1,6 @@
 #include "base/scriptedprompter.h"
-#include "print/ui/printcommands.h"
-#include "print/ui/printprogress.h"
+#include "print/ui/frmprintprogress.h"
+#include "print/ui/printsession.h"
 #include "printtesting.h"
 #include "support/pdfprobe.h"
 #include "support/peoplefixture.h"
@@ -71,7 +71,7 @@ private slots:
         Painted main;
         QVERIFY(test::showActive(&main));
         const int paintsBefore = main.paints;
-        PrintCommands commands;
+        PrintSession commands;
         commands.device().choosePdfFile();
         bool shown = false, modal = false;
         QString count;
@@ -115,7 +115,7 @@ private slots:
         test::addNumbered(f, 40, QStringLiteral("P"));
         ScriptedPrompter prompter;
         prompter.setNextInput(QStringLiteral("out"));
-        PrintCommands commands;
+        PrintSession commands;
         commands.device().choosePdfFile();
         bool shown = false;
         PrintProgress::onShown = [&](FrmPrintProgress&) { shown = true; };
@@ -140,7 +140,7 @@ private slots:
         test::addNumbered(f, 3 * 52 + 1, QStringLiteral("P"));
         ScriptedPrompter prompter;
         prompter.setNextInput(QStringLiteral("out"));
-        PrintCommands commands;
+        PrintSession commands;
         commands.device().choosePdfFile();
         bool shown = false;
         PrintProgress::onShown = [&](FrmPrintProgress&) { shown = true; };

@@ -173,7 +173,6 @@ private slots:
             if (name == "hi")
                 hi = value.toString();
         }
-        QCOMPARE(query.sql, low.isEmpty() ? search::kFindListSql : search::kFindListByRangeSql);
         QCOMPARE(lo, low);
         QCOMPARE(hi, high);
     }

@@ -1,4 +1,4 @@
-#include "search/ui/findwindow.h"
+#include "search/ui/frmfind.h"
 #include "support/mainwindowrig.h"
 
 #include <QLabel>

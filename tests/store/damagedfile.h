@@ -4,9 +4,13 @@
 
 #include "enginefixture.h"
 
+#include "base/error.h"
+
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTest>
 #include <stdexcept>
 
 #include <sqlite3.h>
@@ -21,6 +25,28 @@ inline QByteArray garbage() {
     for (int i = 0; i < 8192; ++i)
         bytes += char((i * 7919 + 13) % 251);
     return bytes;
+}
+
+// The files that are no database at all, as a start may find one in place
+// of roster.mdb, each with the error the engine refuses it with: the table
+// of the tests that open or repair such a file.
+inline void addNotADatabaseRows() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("code");
+    QTest::newRow("missing file") << "missing" << int(Error::Code::FileNotFound);
+    QTest::newRow("folder named roster.mdb") << "folder" << int(Error::Code::NotADatabase);
+    QTest::newRow("zero bytes") << "empty" << int(Error::Code::NotADatabase);
+    QTest::newRow("garbage bytes") << "garbage" << int(Error::Code::NotADatabase);
+}
+
+// Puts a file of one of those kinds at path; a missing file is left missing.
+inline void makeNotADatabase(const QString& kind, const QString& path) {
+    if (kind == QLatin1String("folder"))
+        QDir().mkpath(path);
+    else if (kind == QLatin1String("empty"))
+        writeFile(path, {});
+    else if (kind == QLatin1String("garbage"))
+        writeFile(path, garbage());
 }
 
 // Leaves the file as a crash in the middle of a write would: a child process

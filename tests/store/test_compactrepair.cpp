@@ -305,12 +305,7 @@ void TestCompactRepair::repairCountsARowItCannotKeepAsLost() {
 }
 
 void TestCompactRepair::repairLeavesUnreadableFilesAlone_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("code");
-    QTest::newRow("garbage") << "garbage" << int(Error::Code::NotADatabase);
-    QTest::newRow("zero bytes") << "empty" << int(Error::Code::NotADatabase);
-    QTest::newRow("a folder") << "folder" << int(Error::Code::NotADatabase);
-    QTest::newRow("missing") << "missing" << int(Error::Code::FileNotFound);
+    tolva::test::addNotADatabaseRows();
 }
 
 void TestCompactRepair::repairLeavesUnreadableFilesAlone() {
@@ -318,12 +313,7 @@ void TestCompactRepair::repairLeavesUnreadableFilesAlone() {
     QFETCH(int, code);
     tolva::test::TempFolder tmp;
     const QString path = tmp.file("roster.mdb");
-    if (kind == "garbage")
-        writeFile(path, tolva::test::garbage());
-    else if (kind == "empty")
-        writeFile(path, {});
-    else if (kind == "folder")
-        QVERIFY(QDir().mkpath(path));
+    tolva::test::makeNotADatabase(kind, path);
     const QByteArray before = readAll(path);
     QCOMPARE(int(codeOf([&] { Database::repair(path); })), code);
     QCOMPARE(readAll(path), before);

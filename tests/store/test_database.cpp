@@ -66,12 +66,7 @@ private slots:
 };
 
 void TestDatabase::openRefusesWhatIsNotADatabase_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("code");
-    QTest::newRow("missing file") << "missing" << int(Error::Code::FileNotFound);
-    QTest::newRow("folder named roster.mdb") << "folder" << int(Error::Code::NotADatabase);
-    QTest::newRow("zero bytes") << "empty" << int(Error::Code::NotADatabase);
-    QTest::newRow("garbage bytes") << "garbage" << int(Error::Code::NotADatabase);
+    tolva::test::addNotADatabaseRows();
     QTest::newRow("header then garbage") << "header" << int(Error::Code::NotADatabase);
     QTest::newRow("truncated after two pages") << "truncated" << int(Error::Code::NotADatabase);
 }
@@ -81,13 +76,7 @@ void TestDatabase::openRefusesWhatIsNotADatabase() {
     QFETCH(int, code);
     tolva::test::TempFolder tmp;
     const QString path = tmp.file("roster.mdb");
-    if (kind == "folder") {
-        QVERIFY(QDir().mkpath(path));
-    } else if (kind == "empty") {
-        writeFile(path, {});
-    } else if (kind == "garbage") {
-        writeFile(path, tolva::test::garbage());
-    } else if (kind == "header") {
+    if (kind == "header") {
         QByteArray bytes = realDatabaseBytes(tmp.path());
         for (int i = 100; i < bytes.size(); ++i)
             bytes[i] = char((i * 37 + 11) & 0xff);
@@ -96,6 +85,8 @@ void TestDatabase::openRefusesWhatIsNotADatabase() {
         const QByteArray bytes = realDatabaseBytes(tmp.path());
         QVERIFY(bytes.size() > 4 * 4096);
         writeFile(path, bytes.left(2 * 4096));
+    } else {
+        tolva::test::makeNotADatabase(kind, path);
     }
     const QByteArray before = readAll(path);
     for (bool readOnly : {true, false}) {

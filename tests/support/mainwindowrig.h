@@ -5,7 +5,7 @@
 #include "editing/ui/referralbox.h"
 #include "mainwin/ui/frmedit.h"
 #include "mainwin/ui/picturebutton.h"
-#include "search/ui/findwindow.h"
+#include "search/ui/frmfind.h"
 #include "store/appstate.h"
 #include "store/recordbinding.h"
 #include "support/peoplefixture.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// FrmEdit, the main window: a view over the roster (mainwin/roster.h), which
+// FrmEdit, the main window: a view over the roster (roster/roster.h), which
 // owns the group, the counts and every move, and over its record binding
 // Data1, to which the window's boxes are bound. Its members are defined in
 // three files, one job each:
@@ -11,8 +11,8 @@
 //                       box that is left, the help line
 
 #include "base/failuremessage.h"
-#include "mainwin/roster.h"
-#include "mainwin/rosterview.h"
+#include "roster/roster.h"
+#include "roster/rosterview.h"
 #include "store/appstate.h"
 
 #include <QElapsedTimer>

@@ -1,12 +1,12 @@
 // The main window's events: clicks and menu items, the keyword box, the
 // rules of an entry box when it is left, and the help line.
 
-#include "editing/fieldrules.h"
-#include "editing/helphints.h"
 #include "editing/ui/referralbox.h"
 #include "mainwin/ui/frmedit.h"
 #include "mainwin/ui/picturebutton.h"
-#include "search/keyword.h"
+#include "roster/fieldrules.h"
+#include "roster/helphints.h"
+#include "roster/keyword.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,7 +78,7 @@ bool FrmEdit::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
         if (QWidget* c = controlOf(watched); c && c->objectName().startsWith(QLatin1String("Jmp"))) {
             const int index = c->property("Index").toInt();
-            guarded([&] { m_roster.JumpToLetter(index); }, UserAction::Search);
+            guarded([&] { m_roster.jumpToLetter(index); }, UserAction::Search);
             return true;
         }
         break;

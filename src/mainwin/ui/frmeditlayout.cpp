@@ -2,11 +2,11 @@
 
 #include "mainwin/ui/frmeditlayout.h"
 #include "base/ui/onelinetext.h"
-#include "editing/helphints.h"
 #include "editing/ui/referralbox.h"
 #include "mainwin/ui/boundboxes.h"
 #include "mainwin/ui/frmedit.h"
 #include "mainwin/ui/picturebutton.h"
+#include "roster/helphints.h"
 #include "store/personfields.h"
 
 #include <QAction>

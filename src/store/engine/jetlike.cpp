@@ -228,6 +228,9 @@ std::optional<JetPattern> JetPattern::compile(std::string_view utf8Pattern, QStr
         ++first;
     if (trailingStar)
         --last;
+    p.m_plainWord = std::all_of(el.begin() + static_cast<std::ptrdiff_t>(first),
+                                el.begin() + static_cast<std::ptrdiff_t>(std::max(first, last)),
+                                [](const Element& e) { return e.kind == Element::Kind::Literal; });
     bool plainAscii = true;
     std::string literal;
     for (std::size_t k = first; k < last && plainAscii; ++k) {

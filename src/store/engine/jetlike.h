@@ -40,6 +40,11 @@ public:
     // "*smi?th*".
     std::vector<std::string> asciiRuns() const;
 
+    // One word, perhaps between stars ("*WORD*", "WORD*", "*WORD", "WORD"),
+    // of any characters: nothing inside it but plain characters, no
+    // wildcard and no set. The empty pattern and stars alone count too.
+    bool isPlainWord() const { return m_plainWord; }
+
 private:
     struct Element;
     struct SetItem;
@@ -68,6 +73,7 @@ private:
     std::vector<std::uint32_t> m_sets;
     bool m_leadingStar = false;
     bool m_trailingStar = false;
+    bool m_plainWord = false;
     Shape m_shape = Shape::General;
     std::string m_literal; // ASCII, lower case: the fixed text of the shapes other than General
     std::string m_asciiPrefix;

@@ -305,34 +305,12 @@ void distrustTextIndex(Connection& conn) {
     Catalog(conn).removeProperty(kMarkerProperty);
 }
 
-namespace {
-
-// A plain word, perhaps between stars: "*WORD*", "WORD*", "WORD". A
-// wildcard or a set inside is left to the scan.
-bool plainWord(const QString& pattern) {
-    qsizetype first = 0;
-    qsizetype last = pattern.size();
-    while (first < last && pattern.at(first) == QLatin1Char('*'))
-        ++first;
-    while (last > first && pattern.at(last - 1) == QLatin1Char('*'))
-        --last;
-    for (qsizetype i = first; i < last; ++i) {
-        const QChar c = pattern.at(i);
-        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('['))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 std::optional<QString> textIndexQuery(const QString& pattern) {
-    if (!plainWord(pattern))
-        return std::nullopt;
     const QByteArray utf8 = pattern.toUtf8();
     const std::optional<JetPattern> compiled =
         JetPattern::compile(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-    if (!compiled)
+    // A wildcard or a set inside the word is left to the scan.
+    if (!compiled || !compiled->isPlainWord())
         return std::nullopt;
     QStringList trigrams;
     QSet<QString> seen;

@@ -1,11 +1,9 @@
 #include "store/ui/splashwindow.h"
 
-#include "base/error.h"
 #include "base/maker.h"
 #include "base/prompter.h"
 #include "base/twips.h"
 #include "base/ui/resources.h"
-#include "store/startup.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -61,8 +59,7 @@ protected:
     }
 };
 
-SplashWindow::SplashWindow(AppState& app, StartupWindows* windows, QWidget* parent)
-    : QWidget(parent), m_app(app), m_windows(windows) {
+SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
     initResources();
     setObjectName(QStringLiteral("frmSplash"));
     setWindowTitle(QStringLiteral("Another Fine Corvel Software Creation"));
@@ -109,8 +106,14 @@ SplashWindow::SplashWindow(AppState& app, StartupWindows* windows, QWidget* pare
 }
 
 SplashWindow::~SplashWindow() {
-    if (!m_started)
-        prompter().setWaitCursor(false);
+    releaseWaitCursor();
+}
+
+void SplashWindow::releaseWaitCursor() {
+    if (!m_waitCursorHeld)
+        return;
+    m_waitCursorHeld = false;
+    prompter().setWaitCursor(false);
 }
 
 void SplashWindow::RefBar(int per) {
@@ -126,8 +129,8 @@ int SplashWindow::barEndTwips() const {
 }
 
 bool SplashWindow::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate && !m_started)
-        StartUP();
+    if (e->type() == QEvent::WindowActivate)
+        requestStartup();
     return QWidget::event(e);
 }
 
@@ -135,30 +138,14 @@ void SplashWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     // A desktop that never activates the window must not leave the program
     // hanging on its splash.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_started)
-                StartUP();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SplashWindow::requestStartup, Qt::QueuedConnection);
 }
 
-void SplashWindow::StartUP() {
-    if (m_started)
+void SplashWindow::requestStartup() {
+    if (m_requested)
         return;
-    m_started = true;
-    // The wait cursor set at load is the one StartUP's end restores.
-    struct RestoreCursor {
-        ~RestoreCursor() { prompter().setWaitCursor(false); }
-    } restore;
-    try {
-        runStartup();
-    } catch (const Error& e) {
-        prompter().message(e.message());
-        closeBySequence();
-        m_app.endProgram();
-    }
+    m_requested = true;
+    emit startupRequested();
 }
 
 void SplashWindow::paintBeforeStartup() {
@@ -171,44 +158,6 @@ void SplashWindow::paintBeforeStartup() {
     while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     repaint();
-}
-
-void SplashWindow::runStartup() {
-    WaitCursor wait;
-    paintBeforeStartup();
-    StartupSequence sequence(m_app.programFolder,
-                             {[this](int per) { RefBar(per); }, [] { QCoreApplication::processEvents(); }});
-    sequence.setDefaultDataFolder(m_app.defaultDataFolder);
-    std::optional<Settings> settings = sequence.run();
-    m_folderLock = sequence.takeFolderLock();
-    if (!settings) {
-        closeBySequence();
-        m_app.endProgram();
-        return;
-    }
-    m_app.settings = *settings;
-
-    if (m_windows)
-        m_windows->loadMainWindow();
-    QCoreApplication::processEvents();
-    RefBar(85);
-
-    if (m_windows)
-        m_windows->loadFindWindow();
-    RefBar(90);
-    QCoreApplication::processEvents();
-    RefBar(95);
-
-    if (m_windows)
-        m_windows->loadConfigureWindow();
-    RefBar(100);
-
-    m_app.PendingFindId = -1;
-    m_app.PendingFindText.clear();
-
-    if (m_windows)
-        m_windows->showMainWindow();
-    closeBySequence();
 }
 
 void SplashWindow::closeBySequence() {

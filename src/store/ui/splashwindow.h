@@ -1,38 +1,20 @@
 #pragma once
 
-#include "store/appstate.h"
-#include "store/datafolderlock.h"
-
 #include <QList>
 #include <QWidget>
-#include <memory>
 
 namespace tolva {
 
 class SplashCanvas;
 
-// The working windows the start-up loads once a usable people file is in
-// place. The composition root provides them; the splash only says when.
-class StartupWindows {
-public:
-    virtual ~StartupWindows() = default;
-    // Each loads its window hidden; an Error ends the program.
-    virtual void loadMainWindow() = 0;
-    virtual void loadFindWindow() = 0;
-    virtual void loadConfigureWindow() {}
-    // The last step: the main window shown and active.
-    virtual void showMainWindow() = 0;
-};
-
 // frmSplash: the window the program opens with. It shows the maker's lines
-// and a progress bar, and the first time it becomes active it runs StartUP:
-// the settings, a usable people file, the compaction and backup rotation,
-// the working windows loaded hidden (through windows, which may be null when
-// there are none to load), then the main window shown and the splash closed.
+// and a progress bar while its owner runs the start-up; the first time it
+// becomes active (or once it is shown, on a desktop that never activates
+// it) it asks for the start-up, once.
 class SplashWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit SplashWindow(AppState& app, StartupWindows* windows = nullptr, QWidget* parent = nullptr);
+    explicit SplashWindow(QWidget* parent = nullptr);
     ~SplashWindow() override;
 
     // Progress 0..100: moves the bar's right end and paints it at once.
@@ -42,12 +24,17 @@ public:
     // Every value RefBar was given, in order.
     const QList<int>& progressSeen() const { return m_seen; }
 
-    // The start-up sequence; runs once per program run.
-    void StartUP();
-    bool startupDone() const { return m_started; }
-    // The start-up's lock of the data folder is held until the program ends
-    // or the data moves to another folder, whose lock then takes over.
-    void releaseFolderLock() { m_folderLock.reset(); }
+    // Draws the window once before the start-up takes the only thread.
+    void paintBeforeStartup();
+    // The wait cursor set when the splash was built goes back to normal;
+    // the start-up's end does it, or the splash's end when none ran.
+    void releaseWaitCursor();
+    // The one way the splash goes: at the end of the start-up, or when it
+    // stops the program early.
+    void closeBySequence();
+
+signals:
+    void startupRequested();
 
 protected:
     bool event(QEvent* e) override;
@@ -55,19 +42,12 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void paintBeforeStartup();
-    void runStartup();
-    // The one way the splash goes: at the end of StartUP, or when it stops
-    // the program early.
-    void closeBySequence();
+    void requestStartup();
 
-    AppState& m_app;
-    StartupWindows* m_windows = nullptr;
     SplashCanvas* m_canvas = nullptr;
     QList<int> m_seen;
-    // Held from the start-up on, so no second Tolva works on the same data.
-    std::unique_ptr<DataFolderLock> m_folderLock;
-    bool m_started = false;
+    bool m_requested = false;
+    bool m_waitCursorHeld = true;
     bool m_closeAllowed = false;
 };
 

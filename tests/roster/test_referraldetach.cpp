@@ -1,5 +1,5 @@
 #include "base/error.h"
-#include "search/referraldetach.h"
+#include "roster/referraldetach.h"
 #include "support/peoplefixture.h"
 #include "support/tempfolder.h"
 

@@ -1,8 +1,8 @@
 // Adding a blank person and removing the person shown.
 
 #include "base/prompter.h"
-#include "mainwin/roster.h"
-#include "search/referraldetach.h"
+#include "roster/referraldetach.h"
+#include "roster/roster.h"
 
 namespace tolva {
 namespace {

@@ -1,4 +1,4 @@
-#include "search/referraldetach.h"
+#include "roster/referraldetach.h"
 
 #include "store/engine/database.h"
 #include "store/engine/recordset.h"

@@ -1,4 +1,4 @@
-#include "mainwin/statusline.h"
+#include "roster/statusline.h"
 
 #include <QTest>
 

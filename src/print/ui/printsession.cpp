@@ -1,16 +1,16 @@
-#include "print/ui/printcommands.h"
+#include "print/ui/printsession.h"
 
 #include "print/printouts.h"
 #include "print/referralprintouts.h"
-#include "print/ui/printprogress.h"
+#include "print/ui/frmprintprogress.h"
 #include "store/peopledb.h"
 
 namespace tolva::print {
 
-PrintCommands::PrintCommands() = default;
-PrintCommands::~PrintCommands() = default;
+PrintSession::PrintSession() = default;
+PrintSession::~PrintSession() = default;
 
-FrmPrinter& PrintCommands::printerWindow() {
+FrmPrinter& PrintSession::printerWindow() {
     if (!m_window)
         m_window = std::make_unique<FrmPrinter>(
             m_device,
@@ -19,18 +19,18 @@ FrmPrinter& PrintCommands::printerWindow() {
     return *m_window;
 }
 
-void PrintCommands::run(const Settings& settings, const std::function<void()>& printout) {
+void PrintSession::run(const Settings& settings, const std::function<void()>& printout) {
     m_device.setAlignment(settings.alignX, settings.alignY);
     const PrintProgress progress(m_device);
     runPrintout(m_device, settings.dataFolder, printout);
 }
 
-void PrintCommands::changePrinter(QWidget* mainWindow) {
+void PrintSession::changePrinter(QWidget* mainWindow) {
     printerWindow().openOver(mainWindow);
 }
 
-void PrintCommands::changeAlignment(const Settings& settings,
-                                    const std::function<void(double, double)>& save) {
+void PrintSession::changeAlignment(const Settings& settings,
+                                   const std::function<void(double, double)>& save) {
     m_align =
         std::make_unique<FrmAlign>(settings.alignX, settings.alignY, [this, settings](double x, double y) {
             printAlignmentSheet(settings, x, y);
@@ -39,14 +39,14 @@ void PrintCommands::changeAlignment(const Settings& settings,
     m_align->show();
 }
 
-void PrintCommands::printAlignmentSheet(const Settings& settings, double alignX, double alignY) {
+void PrintSession::printAlignmentSheet(const Settings& settings, double alignX, double alignY) {
     Settings trial = settings;
     trial.alignX = alignX;
     trial.alignY = alignY;
     run(trial, [this] { PrintAlignmentSheet(m_device); });
 }
 
-void PrintCommands::printSummary(const Settings& settings, const QStringList& person) {
+void PrintSession::printSummary(const Settings& settings, const QStringList& person) {
     // Said before a PDF file's name is asked for.
     const std::optional<qint32> who = personToPrint(person);
     if (!who)
@@ -54,27 +54,27 @@ void PrintCommands::printSummary(const Settings& settings, const QStringList& pe
     run(settings, [&] { PrintMe(m_device, people::databasePath(settings.dataFolder), *who, person); });
 }
 
-void PrintCommands::printEnvelope(const Settings& settings, const QStringList& person) {
+void PrintSession::printEnvelope(const Settings& settings, const QStringList& person) {
     run(settings, [&] { PrnEnvel(m_device, settings, person); });
 }
 
-void PrintCommands::printLabels(const Settings& settings, const QString& group) {
+void PrintSession::printLabels(const Settings& settings, const QString& group) {
     run(settings, [&] { PrintLabels(m_device, people::databasePath(settings.dataFolder), group); });
 }
 
-void PrintCommands::printBestReferrals(const Settings& settings) {
+void PrintSession::printBestReferrals(const Settings& settings) {
     run(settings, [&] { PrnBestReferal(m_device, people::databasePath(settings.dataFolder)); });
 }
 
-void PrintCommands::printBestReferralsInAll(const Settings& settings) {
+void PrintSession::printBestReferralsInAll(const Settings& settings) {
     run(settings, [&] { PrnBestReferalAll(m_device, people::databasePath(settings.dataFolder)); });
 }
 
-void PrintCommands::printReferralTree(const Settings& settings, qint64 root) {
+void PrintSession::printReferralTree(const Settings& settings, qint64 root) {
     run(settings, [&] { PrintReferralTree(m_device, people::databasePath(settings.dataFolder), root); });
 }
 
-void PrintCommands::printTelephoneList(const Settings& settings, const QString& group) {
+void PrintSession::printTelephoneList(const Settings& settings, const QString& group) {
     run(settings, [&] { PrintList(m_device, people::databasePath(settings.dataFolder), group); });
 }
 

@@ -1,4 +1,4 @@
-#include "search/ui/findwindow.h"
+#include "search/ui/frmfind.h"
 
 #include "base/error.h"
 #include "base/failuremessage.h"
@@ -6,7 +6,7 @@
 #include "base/twips.h"
 #include "base/ui/onelinetext.h"
 #include "base/ui/typeaheadlistview.h"
-#include "editing/fieldrules.h"
+#include "roster/fieldrules.h"
 #include "store/appstate.h"
 #include "store/engine/database.h"
 

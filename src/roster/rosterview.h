@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwin/statusline.h"
+#include "roster/statusline.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // "<all>" button's return to the whole table.
 
 #include "base/prompter.h"
-#include "mainwin/roster.h"
+#include "roster/roster.h"
 
 namespace tolva {
 namespace {
@@ -65,7 +65,7 @@ void Roster::GoNext() {
     showMoveFrom(fromNewPerson);
 }
 
-void Roster::JumpToLetter(int index) {
+void Roster::jumpToLetter(int index) {
     if (index < 0 || index > 25)
         return;
     WaitCursor wait;

@@ -13,7 +13,7 @@ class QWidget;
 
 namespace tolva::print {
 
-// The printing commands of the main window's menus, for the whole run: the
+// The printing of the whole run, behind the main window's print menus: the
 // current printer (the system's default at start), the printer window and
 // one function per command, each with plain inputs. Every printout runs
 // through runPrintout, so a failure is a message and the program goes on.
@@ -21,10 +21,10 @@ namespace tolva::print {
 // `person` is the person the main window shows: its 17 box texts by
 // people::Field position, the ID from IDtxt. `group` is CurrentGroup after
 // the keyword filter ran on the keyword box's text.
-class PrintCommands {
+class PrintSession {
 public:
-    PrintCommands();
-    ~PrintCommands();
+    PrintSession();
+    ~PrintSession();
 
     // "Change Default printer" (mchdef): the printer window over the main
     // window, which stays disabled until a name is clicked.

@@ -1,7 +1,7 @@
 #include "base/error.h"
 #include "base/scriptedprompter.h"
-#include "mainwin/groupqueries.h"
-#include "mainwin/roster.h"
+#include "roster/roster.h"
+#include "store/groupqueries.h"
 #include "support/peoplefixture.h"
 
 #include <QTest>
@@ -172,7 +172,7 @@ private slots:
         addFive(s.people);
         s.load();
         s.roster.GoNext();
-        s.roster.JumpToLetter(letter - 'A');
+        s.roster.jumpToLetter(letter - 'A');
         QTEST(s.roster.shownText(people::LAST_NAME), "lastName");
         QCOMPARE(s.roster.state().CurrentPosition, s.roster.Data1().recordset().absolutePosition());
     }

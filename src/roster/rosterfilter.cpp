@@ -2,9 +2,9 @@
 
 #include "base/error.h"
 #include "base/prompter.h"
-#include "mainwin/groupqueries.h"
-#include "mainwin/roster.h"
-#include "search/keyword.h"
+#include "roster/keyword.h"
+#include "roster/roster.h"
+#include "store/groupqueries.h"
 #include "store/peopledb.h"
 
 #include <QScopeGuard>

@@ -8,12 +8,12 @@
 //
 // Its operations are in four files, one job each:
 //   roster.cpp         Load, the pending find, NextPrevCheck, HlpRedo, CalcRec, Update, the exit's write
-//   rostermoves.cpp    Rec_Check, GoPrev, GoNext, JumpToLetter, reTOLVAall
+//   rostermoves.cpp    Rec_Check, GoPrev, GoNext, jumpToLetter, reTOLVAall
 //   rosterfilter.cpp   reTOLVA, the keyword filter
 //   rosteredits.cpp    AddPerson, DelPerson
 
-#include "mainwin/rosterview.h"
-#include "mainwin/windowstate.h"
+#include "roster/rosterview.h"
+#include "roster/windowstate.h"
 #include "store/personfields.h"
 #include "store/recordbinding.h"
 
@@ -61,7 +61,7 @@ public:
     bool Rec_Check();
     void GoPrev();
     void GoNext();
-    void JumpToLetter(int index); // 0 = 'A' .. 25 = 'Z'
+    void jumpToLetter(int index); // 0 = 'A' .. 25 = 'Z'
     void reTOLVAall();
 
     // The keyword filter: "" or "<all>" the whole table, otherwise the

@@ -1,28 +1,28 @@
-#include "app/printcommands.h"
+#include "app/printmenucommands.h"
 
 #include "app/app.h"
 #include "app/referralcommands.h"
 #include "base/commandseam.h"
 #include "base/ui/inputblock.h"
-#include "print/ui/printcommands.h"
+#include "print/ui/printsession.h"
 
 namespace tolva {
 
 namespace {
 
 // The print commands of the run, owned by the App as one of its children.
-class PrintCommandsOfApp final : public QObject {
+class PrintSessionOfApp final : public QObject {
 public:
-    explicit PrintCommandsOfApp(App& app) : QObject(&app) {}
-    print::PrintCommands commands;
+    explicit PrintSessionOfApp(App& app) : QObject(&app) {}
+    print::PrintSession commands;
     bool windowConnected = false;
 };
 
 } // namespace
 
 void definePrintCommands(App& app) {
-    auto* owned = new PrintCommandsOfApp(app);
-    print::PrintCommands& print = owned->commands;
+    auto* owned = new PrintSessionOfApp(app);
+    print::PrintSession& print = owned->commands;
     CommandSeam& seam = app.commands();
     seam.define(QStringLiteral("mchdef"), [&app, owned] {
         if (!owned->windowConnected) {
@@ -58,13 +58,11 @@ void definePrintCommands(App& app) {
     // shows, even a word typed there without Enter.
     seam.define(QStringLiteral("mlabs"), [&app, &print] {
         const InputBlock block;
-        app.reTOLVA(app.keywordText());
-        print.printLabels(app.settings(), app.CurrentGroup());
+        print.printLabels(app.settings(), app.shownGroup());
     });
     seam.define(QStringLiteral("mprntele"), [&app, &print] {
         const InputBlock block;
-        app.reTOLVA(app.keywordText());
-        print.printTelephoneList(app.settings(), app.CurrentGroup());
+        print.printTelephoneList(app.settings(), app.shownGroup());
     });
     defineReferralCommands(app, print);
 }

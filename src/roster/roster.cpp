@@ -1,6 +1,6 @@
-#include "mainwin/roster.h"
+#include "roster/roster.h"
 
-#include "mainwin/groupqueries.h"
+#include "store/groupqueries.h"
 #include "store/peopledb.h"
 
 namespace tolva {

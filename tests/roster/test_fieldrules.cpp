@@ -1,4 +1,4 @@
-#include "editing/fieldrules.h"
+#include "roster/fieldrules.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "editing/helphints.h"
+#include "roster/helphints.h"
 
 #include "store/personfields.h"
 

@@ -1,4 +1,4 @@
-#include "print/ui/printprogress.h"
+#include "print/ui/frmprintprogress.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "search/keyword.h"
+#include "roster/keyword.h"
 
 namespace tolva::search {
 

@@ -12,15 +12,17 @@ namespace tolva {
 // connection of its own while the main window keeps its set.
 
 // Table Data, every person.
-std::unique_ptr<db::Recordset> openWholeTable(db::Database& db,
-                                              db::RecordsetType type = db::RecordsetType::Dynaset);
+std::unique_ptr<db::Recordset>
+openWholeTable(db::Database& db, db::RecordsetType type = db::RecordsetType::Dynaset, int options = 0);
 
 // The stored query TolvaIT with its parameter f set to pattern (a LIKE
 // pattern such as CurrentGroup: "*WORD*", or "*", which gives everyone with
 // a value in one of the nine searched fields). Raises Error(BadPattern) for a
-// pattern the engine refuses.
+// pattern the engine refuses. The main window walks it as a dynaset; the
+// printouts and the exports read it once, as a forward-only snapshot.
 std::unique_ptr<db::Recordset> openTolvaIT(db::Database& db, const QString& pattern,
-                                           db::RecordsetType type = db::RecordsetType::Dynaset);
+                                           db::RecordsetType type = db::RecordsetType::Dynaset,
+                                           int options = 0);
 
 // The rows of a set, counted as the keyword filter counts them: to the last
 // row and back to the first; 0 for an empty set.
