@@ -1,5 +1,8 @@
 #include "print/ui/printprogress.h"
 
+#include "base/ui/staysopen.h"
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -16,6 +19,7 @@ FrmPrintProgress::FrmPrintProgress(QWidget* parent) : QWidget(parent) {
     // A title and nothing else: no close, minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowModality(Qt::ApplicationModal);
+    staysOpen(*this);
     setAttribute(Qt::WA_QuitOnClose, false);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
@@ -73,6 +77,8 @@ void PrintProgress::step(int done) {
         if (now < showAfterMs)
             return;
         m_window = std::make_unique<FrmPrintProgress>();
+        // Kept with the window the printout was asked from, which it blocks.
+        keepWith(*m_window, QApplication::activeWindow());
         m_window->showCount(done);
         m_window->show();
         m_device.setProgressShown(true);

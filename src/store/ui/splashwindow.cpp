@@ -5,6 +5,7 @@
 #include "base/prompter.h"
 #include "base/twips.h"
 #include "base/ui/resources.h"
+#include "base/ui/staysopen.h"
 #include "store/startup.h"
 
 #include <QApplication>
@@ -69,6 +70,7 @@ SplashWindow::SplashWindow(AppState& app, StartupWindows* windows, QWidget* pare
     // A fixed dialog without minimise, maximise or control menu, kept out of
     // the task bar.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    staysOpen(*this);
     // The client area holds the whole layout, the bar at its foot included.
     setFixedSize(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
     setAttribute(Qt::WA_QuitOnClose, false);
