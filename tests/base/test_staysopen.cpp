@@ -31,9 +31,12 @@ private slots:
             staysOpen(*w);
             return w;
         });
-        QTest::newRow("printer window") << MakeWindow([this] { return std::make_unique<print::FrmPrinter>(m_device); });
-        QTest::newRow("print progress") << MakeWindow([] { return std::make_unique<print::FrmPrintProgress>(); });
-        QTest::newRow("import progress") << MakeWindow([] { return std::make_unique<exchange::FrmImport>(); });
+        QTest::newRow("printer window")
+            << MakeWindow([this] { return std::make_unique<print::FrmPrinter>(m_device); });
+        QTest::newRow("print progress")
+            << MakeWindow([] { return std::make_unique<print::FrmPrintProgress>(); });
+        QTest::newRow("import progress")
+            << MakeWindow([] { return std::make_unique<exchange::FrmImport>(); });
     }
     void aMinimisedWindowComesBack() {
         QFETCH(MakeWindow, make);

@@ -20,7 +20,8 @@ inline bool showActive(QWidget* w) {
 // an active owner counts as active at once (they are one group to the
 // window manager), before its own activation has come.
 inline bool waitForFocusWindow(QWidget* w) {
-    return QTest::qWaitFor([w] { return w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle(); });
+    return QTest::qWaitFor(
+        [w] { return w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle(); });
 }
 
 // Moves the focus the way a user does, so QApplication reports the change.
