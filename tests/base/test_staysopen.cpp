@@ -1,6 +1,7 @@
 #include "base/ui/staysopen.h"
 #include "exchange/ui/frmimport.h"
 #include "print/recordingdevice.h"
+#include "print/ui/frmalign.h"
 #include "print/ui/frmprinter.h"
 #include "print/ui/printprogress.h"
 #include "support/windowtesting.h"
@@ -35,6 +36,8 @@ private slots:
             << MakeWindow([this] { return std::make_unique<print::FrmPrinter>(m_device); });
         QTest::newRow("print progress")
             << MakeWindow([] { return std::make_unique<print::FrmPrintProgress>(); });
+        QTest::newRow("printer alignment")
+            << MakeWindow([] { return std::make_unique<print::FrmAlign>(0.0, 0.0, [](double, double) {}); });
         QTest::newRow("import progress")
             << MakeWindow([] { return std::make_unique<exchange::FrmImport>(); });
     }
