@@ -106,11 +106,13 @@ void drawLabels(const std::vector<std::array<QString, 4>>& labels, const QString
     out.end();
 }
 
-void printLabelsTo(const QString& database, const QString& pdf) {
+// The program builds its print device once (asking the print service for
+// the default printer and its paper) and keeps it for every printout of the
+// run, so a figure times the printouts on one device of its own.
+void printLabelsTo(print::QtPrintDevice& device, const QString& database, const QString& pdf) {
     QFile file(pdf);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Error(Error::Code::Io, QStringLiteral("cannot write ") + pdf);
-    print::QtPrintDevice device;
     device.setPdfStream(&file);
     // As the menu command runs it: the progress window shows once the run
     // passes half a second.
@@ -136,8 +138,10 @@ int labelsPeakTask(const QStringList& args) {
     const long before = peakRssKb();
     if (bare)
         drawLabels(labelLines(database), pdf);
-    else
-        printLabelsTo(database, pdf);
+    else {
+        print::QtPrintDevice device;
+        printLabelsTo(device, database, pdf);
+    }
     std::printf("before_kb=%ld\npeak_kb=%ld\n", before, peakRssKb());
     return 0;
 }
@@ -148,7 +152,8 @@ void labels10kFigure(const FigureContext& ctx) {
     const QString ours = data.folder() + QStringLiteral("/ours.pdf");
     const QString bare = data.folder() + QStringLiteral("/bare.pdf");
     const auto lines = labelLines(data.database());
-    const Comparison c = compare(ctx.runs, Work{[&] { printLabelsTo(data.database(), ours); }},
+    print::QtPrintDevice device;
+    const Comparison c = compare(ctx.runs, Work{[&] { printLabelsTo(device, data.database(), ours); }},
                                  Work{[&] { drawLabels(lines, bare); }});
     // The part of the difference that is reading the group: TolvaIT through
     // the engine against the plain read of the baseline's text.
@@ -249,11 +254,11 @@ void report100kFigure(const FigureContext& ctx) {
     const double count =
         (std::floor((company + metrics.textWidth(bold, QStringLiteral("Company"))) / zone) + 3) * zone;
     RawDb raw(data.database(), true);
+    print::QtPrintDevice device;
     const Comparison c = compare(ctx.runs, Work{[&] {
                                      QFile file(ours);
                                      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                                          throw Error(Error::Code::Io, QStringLiteral("cannot write ") + ours);
-                                     print::QtPrintDevice device;
                                      device.setPdfStream(&file);
                                      const print::PrintProgress progress(device);
                                      print::PrnBestReferal(device, data.database());

@@ -25,7 +25,7 @@ class TestPrintCommands : public QObject {
         rig.w().menuItem("mchdef")->trigger();
         print::FrmPrinter* window = printerWindow();
         QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(test::waitForFocusWindow(window));
         QVERIFY(!rig.w().isEnabled());
         QVERIFY(test::clickEntry(*window, entry));
         QVERIFY(window->isHidden());

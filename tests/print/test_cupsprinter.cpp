@@ -132,7 +132,7 @@ private slots:
         QVERIFY(test::showActive(&main));
         commands.changePrinter(&main);
         FrmPrinter& w = commands.printerWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(test::waitForFocusWindow(&w));
         QVERIFY2(test::clickEntry(w, m_queue),
                  qPrintable(m_queue + QStringLiteral(" is not in the printer window")));
         QCOMPARE(prompter.beeps, 1);

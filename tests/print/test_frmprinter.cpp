@@ -45,7 +45,7 @@ private slots:
         QVERIFY(test::showActive(&owner));
         FrmPrinter w(d, {{QStringLiteral("PDF file"), [] {}}});
         w.openOver(&owner);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(test::waitForFocusWindow(&w));
         QCOMPARE(w.List1()->count(), 2);
         QCOMPARE(w.List1()->item(0)->text(), QStringLiteral("Laser"));
         QCOMPARE(w.List1()->item(1)->text(), QStringLiteral("PDF file"));
@@ -94,7 +94,7 @@ private slots:
         FrmPrinter w(d, {{QStringLiteral("Preview on screen"), [&] { ran = true; }}});
         QSignalSpy chosen(&w, &FrmPrinter::chosen);
         w.openOver(&owner);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(test::waitForFocusWindow(&w));
         d.printers = atClick;
         test::clickRow(w, row);
         QCOMPARE(d.current, current);
@@ -115,7 +115,7 @@ private slots:
         QVERIFY(test::showActive(&owner));
         FrmPrinter w(d);
         w.openOver(&owner);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(test::waitForFocusWindow(&w));
         QTest::keyClick(w.List1(), Qt::Key_Down);
         QTest::keyClick(w.List1(), Qt::Key_Return);
         QCOMPARE(d.current, 1);
@@ -130,7 +130,7 @@ private slots:
         QVERIFY(test::showActive(&main));
         commands.changePrinter(&main);
         FrmPrinter& w = commands.printerWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(test::waitForFocusWindow(&w));
         const QStringList installed = commands.device().installedPrinters();
         QCOMPARE(w.List1()->count(), installed.size() + 2);
         QCOMPARE(w.List1()->item(installed.size())->text(), QStringLiteral("PDF file"));
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(commands.device().destination(), QtPrintDevice::Destination::PdfFile);
         QVERIFY(QTest::qWaitForWindowActive(&main));
         commands.changePrinter(&main);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(test::waitForFocusWindow(&w));
         test::clickRow(w, int(installed.size()) + 1);
         QCOMPARE(commands.device().destination(), QtPrintDevice::Destination::Preview);
         QVERIFY(main.isEnabled());

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QWindow>
 
 using namespace tolva;
 using namespace tolva::print;
@@ -73,11 +74,13 @@ private slots:
         const int paintsBefore = main.paints;
         PrintSession commands;
         commands.device().choosePdfFile();
-        bool shown = false, modal = false;
+        bool shown = false, modal = false, keptWithMain = false;
         QString count;
         PrintProgress::onShown = [&](FrmPrintProgress& w) {
             shown = true;
             modal = QApplication::activeModalWidget() == &w;
+            // Minimised and restored with the window it blocks.
+            keptWithMain = w.windowHandle() && w.windowHandle()->transientParent() == main.windowHandle();
             count = w.countLabel()->text();
             main.update(); // repaints while the printout runs
             QTest::mouseClick(w.cancelButton(), Qt::LeftButton);
@@ -91,6 +94,7 @@ private slots:
             commands.printBestReferrals(settings);
         QVERIFY(shown);
         QVERIFY(modal);
+        QVERIFY(keptWithMain);
         QCOMPARE(count, QStringLiteral("1 printed"));
         QVERIFY(main.paints > paintsBefore);
         // Cancelled: no file, not even the partial one, and nothing to tell.

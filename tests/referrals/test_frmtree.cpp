@@ -118,7 +118,7 @@ private slots:
             if (auto* p = qobject_cast<print::FrmPrinter*>(w))
                 printer = p;
         QVERIFY(printer);
-        QVERIFY(QTest::qWaitForWindowActive(printer));
+        QVERIFY(test::waitForFocusWindow(printer));
         QVERIFY(test::clickEntry(*printer, QStringLiteral("PDF file")));
         referrals::FrmTree* tree = c.openOnCole();
         QVERIFY(tree);

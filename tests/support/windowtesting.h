@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,14 @@ inline bool showActive(QWidget* w) {
     w->show();
     w->activateWindow();
     return QTest::qWaitForWindowActive(w);
+}
+
+// Waits until w is the window that takes the keyboard. A window kept with
+// an active owner counts as active at once (they are one group to the
+// window manager), before its own activation has come.
+inline bool waitForFocusWindow(QWidget* w) {
+    return QTest::qWaitFor(
+        [w] { return w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle(); });
 }
 
 // Moves the focus the way a user does, so QApplication reports the change.

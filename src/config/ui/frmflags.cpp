@@ -6,6 +6,7 @@
 #include "base/twips.h"
 #include "base/ui/inputblock.h"
 #include "base/ui/resources.h"
+#include "base/ui/staysopen.h"
 #include "config/drives.h"
 #include "config/folders.h"
 #include "config/ui/drivelist.h"
@@ -90,6 +91,8 @@ FrmFlags::FrmFlags(Settings& settings, QString programFolder, Hooks hooks, QStri
       m_fallbackFolder(fallbackFolder.isEmpty() ? m_programFolder : std::move(fallbackFolder)) {
     initResources();
     setObjectName(QStringLiteral("frmflags"));
+    // The main window is hidden while this one shows.
+    staysOpen(*this);
     setWindowTitle(QStringLiteral("Configure Tolva"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setFont(fontOf(QStringLiteral("MS Sans Serif")));

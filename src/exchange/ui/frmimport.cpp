@@ -1,6 +1,7 @@
 #include "exchange/ui/frmimport.h"
 
 #include "base/twips.h"
+#include "base/ui/staysopen.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -21,6 +22,8 @@ FrmImport::FrmImport(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmIMPORT"));
     setWindowTitle(QStringLiteral("I M P O R T I N G    D A T A "));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // The main window is hidden meanwhile: minimised, this would leave none.
+    staysOpen(*this);
     setFixedSize(twipsToPixels(kClientWidthTwips), twipsToPixels(kClientHeightTwips));
     setAttribute(Qt::WA_QuitOnClose, false);
     setBackgroundRole(QPalette::Base);

@@ -1,5 +1,7 @@
 #include "print/ui/frmalign.h"
 
+#include "base/ui/staysopen.h"
+
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -29,6 +31,8 @@ FrmAlign::FrmAlign(double alignX, double alignY, std::function<void(double, doub
     setWindowTitle(QStringLiteral("Printer alignment"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowModality(Qt::ApplicationModal);
+    // Modal to the whole program: minimised, it would leave nothing to click.
+    staysOpen(*this);
     setAttribute(Qt::WA_QuitOnClose, false);
 
     auto* layout = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "print/ui/frmprinter.h"
 
 #include "base/prompter.h"
+#include "base/ui/staysopen.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -29,6 +30,7 @@ FrmPrinter::FrmPrinter(PrintDevice& device, QList<Entry> extraEntries, QWidget* 
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_device(device),
       m_extras(std::move(extraEntries)) {
     setObjectName(QStringLiteral("frmPrinter"));
+    staysOpen(*this);
     setWindowTitle(QStringLiteral("Select Tolva Printer"));
     setFixedSize(px(3150), px(3090));
     QPalette pal = palette();
@@ -65,6 +67,9 @@ void FrmPrinter::openOver(QWidget* owner) {
     m_owner = owner;
     if (m_owner)
         m_owner->setEnabled(false);
+    // Minimised with its owner and restored with it, so the disabled owner
+    // never shows without the window that gives it back.
+    keepWith(*this, m_owner);
     show();
     raise();
     activateWindow();

@@ -1,5 +1,8 @@
 #include "print/ui/frmprintprogress.h"
 
+#include "base/ui/staysopen.h"
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -16,6 +19,7 @@ FrmPrintProgress::FrmPrintProgress(QWidget* parent) : QWidget(parent) {
     // A title and nothing else: no close, minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowModality(Qt::ApplicationModal);
+    staysOpen(*this);
     setAttribute(Qt::WA_QuitOnClose, false);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
@@ -54,6 +58,24 @@ void FrmPrintProgress::closeEvent(QCloseEvent* e) {
     e->ignore();
 }
 
+namespace {
+// The active window; right after a message box has closed there may be
+// none for a moment, and then the one plain window on the screen is it.
+QWidget* askingWindow() {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    QWidget* only = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowType() != Qt::Window)
+            continue;
+        if (only)
+            return nullptr;
+        only = w;
+    }
+    return only;
+}
+} // namespace
+
 PrintProgress::PrintProgress(PrintDevice& device) : m_device(device) {
     m_clock.start();
     m_device.setProgress([this](int done) { step(done); });
@@ -73,6 +95,8 @@ void PrintProgress::step(int done) {
         if (now < showAfterMs)
             return;
         m_window = std::make_unique<FrmPrintProgress>();
+        // Kept with the window the printout was asked from, which it blocks.
+        keepWith(*m_window, askingWindow());
         m_window->showCount(done);
         m_window->show();
         m_device.setProgressShown(true);

@@ -68,6 +68,7 @@ void PageRenderer::useFont(const PrintFont& font) {
     const QFont f = qtFont(font);
     m_painter.setFont(f);
     m_metrics = std::make_unique<QFontMetricsF>(f, &m_device);
+    m_ascent = m_metrics->ascent();
     m_latin1Advance.fill(-1);
     m_font = font;
     m_hasFont = true;
@@ -75,7 +76,7 @@ void PageRenderer::useFont(const PrintFont& font) {
 
 void PageRenderer::drawText(double x, double y, const QString& text, const PrintFont& font, double maxWidth) {
     useFont(font);
-    const QPointF at(x * m_dotsPerCm, y * m_dotsPerCm + m_metrics->ascent());
+    const QPointF at(x * m_dotsPerCm, y * m_dotsPerCm + m_ascent);
     const double room = maxWidth * m_dotsPerCm;
     if (surelyFits(text, room) || m_metrics->horizontalAdvance(text) <= room) {
         m_painter.drawText(at, text);

@@ -48,6 +48,7 @@ private:
     bool m_hasPen = false;
     PrintFont m_font;
     std::unique_ptr<QFontMetricsF> m_metrics; // of m_font on the device
+    double m_ascent = 0;                      // m_metrics's, asked for once a font
     std::array<double, 256> m_latin1Advance;  // of m_font, -1 until measured
 };
 

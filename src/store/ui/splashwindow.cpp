@@ -4,6 +4,7 @@
 #include "base/prompter.h"
 #include "base/twips.h"
 #include "base/ui/resources.h"
+#include "base/ui/staysopen.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -66,6 +67,7 @@ SplashWindow::SplashWindow(QWidget* parent) : QWidget(parent) {
     // A fixed dialog without minimise, maximise or control menu, kept out of
     // the task bar.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    staysOpen(*this);
     // The client area holds the whole layout, the bar at its foot included.
     setFixedSize(twipsToPixels(kWidthTwips), twipsToPixels(kHeightTwips));
     setAttribute(Qt::WA_QuitOnClose, false);
