@@ -3,7 +3,7 @@
 #include "print/recordingdevice.h"
 #include "print/ui/frmalign.h"
 #include "print/ui/frmprinter.h"
-#include "print/ui/printprogress.h"
+#include "print/ui/frmprintprogress.h"
 #include "support/windowtesting.h"
 
 #include <QWindow>
