@@ -81,6 +81,12 @@ void SyncState::clearChanged(qint64 person) {
     s.run();
 }
 
+void SyncState::markChanged(qint64 person) {
+    db::Statement& s = m_conn.cached(QStringLiteral("INSERT OR IGNORE INTO tolva_sync_changed(person) VALUES (?1)"));
+    s.bindInt64(1, person);
+    s.run();
+}
+
 std::optional<QString> SyncState::value(const QString& name) const {
     const QVariant v = m_conn.scalar(QStringLiteral("SELECT value FROM tolva_sync_values WHERE name = ?1"), {name});
     if (!v.isValid() || v.isNull())

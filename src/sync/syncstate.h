@@ -43,6 +43,7 @@ public:
 
     QSet<qint64> changed() const;
     void clearChanged(qint64 person);
+    void markChanged(qint64 person);
 
     std::optional<QString> value(const QString& name) const;
     void setValue(const QString& name, const QString& value);
