@@ -54,8 +54,9 @@ void DavClient::checkTransport(const QUrl& url) const {
     if (scheme != QLatin1String("http"))
         throw failure(QStringLiteral("The server address must begin with https://."));
     if (!isThisMachine(url.host()) && !m_settings.allowUnencrypted)
-        throw failure(QStringLiteral("The server address begins with http://, which sends the password "
-                                     "unencrypted.\rUse https://, or tick \"Allow an unencrypted connection\"."));
+        throw failure(
+            QStringLiteral("The server address begins with http://, which sends the password "
+                           "unencrypted.\rUse https://, or tick \"Allow an unencrypted connection\"."));
 }
 
 QUrl DavClient::urlOf(const QString& href) const {
@@ -90,7 +91,8 @@ DavClient::Answer DavClient::sendOnce(const QByteArray& verb, const QUrl& url, c
     QNetworkRequest request(url);
     request.setTransferTimeout(m_settings.timeoutMs);
     request.setRawHeader("Authorization",
-                         "Basic " + (m_settings.user + QLatin1Char(':') + m_settings.password).toUtf8().toBase64());
+                         "Basic " +
+                             (m_settings.user + QLatin1Char(':') + m_settings.password).toUtf8().toBase64());
     if (!body.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           verb == "PUT" ? QByteArray("text/vcard; charset=utf-8")
@@ -137,18 +139,19 @@ DavClient::Answer DavClient::sendOnce(const QByteArray& verb, const QUrl& url, c
     a.etag = QString::fromUtf8(reply->rawHeader("ETag"));
     a.url = url;
     if (tooLarge)
-        throw failure(QStringLiteral("The server's answer is larger than %1 MB.")
-                          .arg(m_settings.maxAnswerBytes >> 20));
+        throw failure(
+            QStringLiteral("The server's answer is larger than %1 MB.").arg(m_settings.maxAnswerBytes >> 20));
     if (refusedCertificate)
         throw failure(QStringLiteral("The server's certificate is not trusted; nothing was synced."));
     if (a.status == 0 || (reply->error() != QNetworkReply::NoError && a.status == 0)) {
         qCWarning(lcSync) << verb << url.toDisplayString() << reply->errorString();
-        throw failure(QStringLiteral("The server %1 cannot be reached: %2").arg(url.host(), reply->errorString()));
+        throw failure(
+            QStringLiteral("The server %1 cannot be reached: %2").arg(url.host(), reply->errorString()));
     }
     a.body = reply->readAll();
     if (a.body.size() > m_settings.maxAnswerBytes)
-        throw failure(QStringLiteral("The server's answer is larger than %1 MB.")
-                          .arg(m_settings.maxAnswerBytes >> 20));
+        throw failure(
+            QStringLiteral("The server's answer is larger than %1 MB.").arg(m_settings.maxAnswerBytes >> 20));
     const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
     if (location.isValid())
         a.url = url.resolved(location.toUrl());
@@ -168,8 +171,8 @@ QList<AddressBook> DavClient::findAddressBooks() {
     QUrl home;
     // The address typed may be the server, a principal or an address book:
     // the well-known address first, then the address itself.
-    for (const QUrl& start : {m_settings.server.resolved(QUrl(QStringLiteral("/.well-known/carddav"))),
-                              m_settings.server}) {
+    for (const QUrl& start :
+         {m_settings.server.resolved(QUrl(QStringLiteral("/.well-known/carddav"))), m_settings.server}) {
         Answer a = propfind(start, 0, principalProps);
         if (a.status != 207)
             continue;
@@ -234,7 +237,8 @@ std::optional<Listing> DavClient::syncCollection(const QUrl& book, const QString
     if (!token.isEmpty() && (a.status == 403 || a.status == 409 || a.status == 400))
         return std::nullopt; // the token is no longer valid
     if (a.status != 207)
-        throw failure(QStringLiteral("The address book cannot be listed (the server answered %1).").arg(a.status));
+        throw failure(
+            QStringLiteral("The address book cannot be listed (the server answered %1).").arg(a.status));
     const Multistatus ms = parseMultistatus(a.body);
     Listing l;
     l.token = ms.syncToken;
@@ -255,7 +259,8 @@ std::optional<Listing> DavClient::syncCollection(const QUrl& book, const QString
 Listing DavClient::listEtags(const QUrl& book) {
     const Answer a = propfind(book, 1, {QStringLiteral("d:getetag"), QStringLiteral("d:resourcetype")});
     if (a.status != 207)
-        throw failure(QStringLiteral("The address book cannot be listed (the server answered %1).").arg(a.status));
+        throw failure(
+            QStringLiteral("The address book cannot be listed (the server answered %1).").arg(a.status));
     Listing l;
     const QString self = book.path(QUrl::FullyEncoded);
     for (const DavEntry& e : parseMultistatus(a.body).entries) {
@@ -272,7 +277,8 @@ QList<FetchedCard> DavClient::multiget(const QUrl& book, const QStringList& href
         const QStringList batch = hrefs.mid(from, kBatch);
         const Answer a = send("REPORT", book, multigetBody(batch), {{"Depth", "1"}});
         if (a.status != 207)
-            throw failure(QStringLiteral("The cards cannot be fetched (the server answered %1).").arg(a.status));
+            throw failure(
+                QStringLiteral("The cards cannot be fetched (the server answered %1).").arg(a.status));
         for (const DavEntry& e : parseMultistatus(a.body).entries)
             if (!e.addressData.isEmpty())
                 out << FetchedCard{pathOf(e.href), e.etag, e.addressData};

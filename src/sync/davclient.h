@@ -19,7 +19,7 @@ struct DavSettings {
     QString user;
     QString password;
     bool allowUnencrypted = false; // plain HTTP to a host other than this machine
-    QString trustedFingerprint;   // SHA-256 of a certificate the user accepted, "AB:CD:..."
+    QString trustedFingerprint;    // SHA-256 of a certificate the user accepted, "AB:CD:..."
     qint64 maxAnswerBytes = qint64(256) << 20;
     int timeoutMs = 60000; // without a byte moving
 };

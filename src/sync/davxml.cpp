@@ -47,7 +47,8 @@ Multistatus parseMultistatus(const QByteArray& body) {
             const Name n{xml.namespaceUri().toString(), xml.name().toString()};
             if (path.isEmpty()) {
                 if (!n.is(kDav, "multistatus"))
-                    throw Error(Error::Code::Io, QStringLiteral("The server's answer is not a WebDAV multistatus."));
+                    throw Error(Error::Code::Io,
+                                QStringLiteral("The server's answer is not a WebDAV multistatus."));
                 sawRoot = true;
             }
             path << n;
@@ -115,9 +116,8 @@ Multistatus parseMultistatus(const QByteArray& body) {
         }
     }
     if (xml.hasError() || !sawRoot)
-        throw Error(Error::Code::Io,
-                    QStringLiteral("The server's answer cannot be read: %1")
-                        .arg(xml.hasError() ? xml.errorString() : QStringLiteral("no XML")));
+        throw Error(Error::Code::Io, QStringLiteral("The server's answer cannot be read: %1")
+                                         .arg(xml.hasError() ? xml.errorString() : QStringLiteral("no XML")));
     return out;
 }
 

@@ -10,17 +10,17 @@ namespace tolva::sync {
 // One <response> of a WebDAV multistatus answer, with the properties that
 // came back with a 2xx status.
 struct DavEntry {
-    QString href;            // as the server wrote it
-    int status = 0;          // of the response itself (a removal in sync-collection: 404); 0 when none
-    QString etag;            // getetag
-    QByteArray addressData;  // address-data: the card
-    QString displayName;     // displayname
-    bool addressBook = false; // resourcetype holds addressbook
-    bool collection = false;  // resourcetype holds collection
-    QStringList principal;   // current-user-principal/href
-    QStringList home;        // addressbook-home-set/href
+    QString href;                // as the server wrote it
+    int status = 0;              // of the response itself (a removal in sync-collection: 404); 0 when none
+    QString etag;                // getetag
+    QByteArray addressData;      // address-data: the card
+    QString displayName;         // displayname
+    bool addressBook = false;    // resourcetype holds addressbook
+    bool collection = false;     // resourcetype holds collection
+    QStringList principal;       // current-user-principal/href
+    QStringList home;            // addressbook-home-set/href
     bool syncCollection = false; // supported-report-set offers sync-collection
-    QString syncToken;       // sync-token as a property
+    QString syncToken;           // sync-token as a property
 };
 
 struct Multistatus {

@@ -190,14 +190,16 @@ qsizetype SyncCard::find(const char* name) const {
 qsizetype SyncCard::address() const {
     qsizetype found = -1;
     for (qsizetype i = 0; i < m_lines.size(); ++i)
-        if (m_lines[i].name == "ADR" && (found < 0 || (m_lines[i].hasType("WORK") && !m_lines[found].hasType("WORK"))))
+        if (m_lines[i].name == "ADR" &&
+            (found < 0 || (m_lines[i].hasType("WORK") && !m_lines[found].hasType("WORK"))))
             found = i;
     return found;
 }
 
 SyncCard::Phone SyncCard::kindOf(const Line& p) {
-    const bool special = p.hasType("CELL") || p.hasType("PAGER") || p.hasType("VIDEO") || p.hasType("MODEM") ||
-                         p.hasType("TEXT") || p.hasType("TEXTPHONE") || p.hasType("CAR") || p.hasType("ISDN");
+    const bool special = p.hasType("CELL") || p.hasType("PAGER") || p.hasType("VIDEO") ||
+                         p.hasType("MODEM") || p.hasType("TEXT") || p.hasType("TEXTPHONE") ||
+                         p.hasType("CAR") || p.hasType("ISDN");
     if (special)
         return Phone::Other;
     if (p.hasType("FAX"))
@@ -335,9 +337,10 @@ void SyncCard::apply(const OwnedFields& want) {
         parts[5] = want[ZIP];
         put(a, "ADR", ";TYPE=WORK", allEmpty(parts) ? QString() : joinParts(parts));
     }
-    const std::tuple<Phone, Field, const char*> phones[] = {{Phone::WorkVoice, PHONE, ";TYPE=WORK,VOICE"},
-                                                            {Phone::WorkFax, FAX_PHONE, ";TYPE=WORK,FAX"},
-                                                            {Phone::HomeVoice, HOME_PHONE, ";TYPE=HOME,VOICE"}};
+    const std::tuple<Phone, Field, const char*> phones[] = {
+        {Phone::WorkVoice, PHONE, ";TYPE=WORK,VOICE"},
+        {Phone::WorkFax, FAX_PHONE, ";TYPE=WORK,FAX"},
+        {Phone::HomeVoice, HOME_PHONE, ";TYPE=HOME,VOICE"}};
     for (const auto& [kind, field, params] : phones)
         if (changed({field}))
             put(phone(kind), "TEL", params, escapeVCardText(want[field]));

@@ -39,12 +39,12 @@ public:
 
 private:
     struct Line {
-        QByteArray raw;     // as sent, folded, with its line end
-        QByteArray group;   // "item1" of item1.TEL
-        QByteArray name;    // upper-cased
-        QByteArray params;  // from the first ';' to the ':', the ';' included
-        QByteArray value;   // unfolded, escapes still in
-        QStringList types;  // upper-cased
+        QByteArray raw;    // as sent, folded, with its line end
+        QByteArray group;  // "item1" of item1.TEL
+        QByteArray name;   // upper-cased
+        QByteArray params; // from the first ';' to the ':', the ';' included
+        QByteArray value;  // unfolded, escapes still in
+        QStringList types; // upper-cased
         bool hasType(const char* t) const { return types.contains(QLatin1String(t)); }
     };
     enum class Phone { WorkVoice, WorkFax, HomeVoice, Other };

@@ -7,31 +7,48 @@ namespace tolva::sync {
 using namespace people;
 
 const std::array<Field, 16>& ownedFieldList() {
-    static const std::array<Field, 16> list = {PREFIX,  FIRST_NAME, LAST_NAME, SUFFIX,    COMPANY,    ADDR,
-                                               CITY,    STATE,      ZIP,       PHONE,     FAX_PHONE, HOME_PHONE,
-                                               E_MAIL,  TITLE,      REFERRED,  NOTES};
+    static const std::array<Field, 16> list = {PREFIX, FIRST_NAME, LAST_NAME, SUFFIX, COMPANY,   ADDR,
+                                               CITY,   STATE,      ZIP,       PHONE,  FAX_PHONE, HOME_PHONE,
+                                               E_MAIL, TITLE,      REFERRED,  NOTES};
     return list;
 }
 
 QString ownedLabel(Field f) {
     switch (f) {
-    case PREFIX: return QStringLiteral("Prefix");
-    case FIRST_NAME: return QStringLiteral("First name");
-    case LAST_NAME: return QStringLiteral("Last name");
-    case SUFFIX: return QStringLiteral("Suffix");
-    case COMPANY: return QStringLiteral("Company");
-    case ADDR: return QStringLiteral("Street");
-    case CITY: return QStringLiteral("City");
-    case STATE: return QStringLiteral("State");
-    case ZIP: return QStringLiteral("Zip");
-    case PHONE: return QStringLiteral("Business phone");
-    case FAX_PHONE: return QStringLiteral("Fax");
-    case HOME_PHONE: return QStringLiteral("Home phone");
-    case E_MAIL: return QStringLiteral("E-mail");
-    case TITLE: return QStringLiteral("Title");
-    case REFERRED: return QStringLiteral("Referred by");
-    case NOTES: return QStringLiteral("Notes");
-    default: return QString::fromLatin1(personField(f).name);
+    case PREFIX:
+        return QStringLiteral("Prefix");
+    case FIRST_NAME:
+        return QStringLiteral("First name");
+    case LAST_NAME:
+        return QStringLiteral("Last name");
+    case SUFFIX:
+        return QStringLiteral("Suffix");
+    case COMPANY:
+        return QStringLiteral("Company");
+    case ADDR:
+        return QStringLiteral("Street");
+    case CITY:
+        return QStringLiteral("City");
+    case STATE:
+        return QStringLiteral("State");
+    case ZIP:
+        return QStringLiteral("Zip");
+    case PHONE:
+        return QStringLiteral("Business phone");
+    case FAX_PHONE:
+        return QStringLiteral("Fax");
+    case HOME_PHONE:
+        return QStringLiteral("Home phone");
+    case E_MAIL:
+        return QStringLiteral("E-mail");
+    case TITLE:
+        return QStringLiteral("Title");
+    case REFERRED:
+        return QStringLiteral("Referred by");
+    case NOTES:
+        return QStringLiteral("Notes");
+    default:
+        return QString::fromLatin1(personField(f).name);
     }
 }
 

@@ -89,9 +89,8 @@ const QString kUnknownEtag = QStringLiteral("-");
 class Run {
 public:
     Run(const QString& folder, DavClient& client, const QUrl& book)
-        : m_folder(folder), m_client(client), m_book(book),
-          m_db(db::Database::open(databasePath(folder))), m_conn(m_db->connection()), m_st(m_conn),
-          m_bookPath(book.path(QUrl::FullyEncoded)) {
+        : m_folder(folder), m_client(client), m_book(book), m_db(db::Database::open(databasePath(folder))),
+          m_conn(m_db->connection()), m_st(m_conn), m_bookPath(book.path(QUrl::FullyEncoded)) {
         if (!m_bookPath.endsWith(QLatin1Char('/')))
             m_bookPath += QLatin1Char('/');
     }
@@ -218,7 +217,8 @@ private:
             if (found)
                 m_rows->drop(found->person);
             const qint64 id = store(0, remote);
-            m_rows->save(SyncRow{id, uid, c.href, needsUid ? QString() : c.etag, needsUid ? QByteArray() : c.text});
+            m_rows->save(
+                SyncRow{id, uid, c.href, needsUid ? QString() : c.etag, needsUid ? QByteArray() : c.text});
             if (needsUid) {
                 // The card goes back with its new UID, over the one there.
                 m_fixUid.insert(id, c.etag);
@@ -355,8 +355,8 @@ private:
 
     void send(const SyncRow& row, int round) {
         SyncCard card = m_cardOfNoUid.contains(row.person) ? SyncCard::parse(m_cardOfNoUid.take(row.person))
-                        : row.card.isEmpty()                ? SyncCard::blank(row.uid)
-                                                            : SyncCard::parse(row.card);
+                        : row.card.isEmpty()               ? SyncCard::blank(row.uid)
+                                                           : SyncCard::parse(row.card);
         const QString etag = m_fixUid.contains(row.person) ? m_fixUid.take(row.person) : row.etag;
         const OwnedFields local = localFields(row.person, card.fields());
         if (!etag.isEmpty() && local == card.fields() && !m_cardOfNoUid.contains(row.person) &&
@@ -443,8 +443,8 @@ private:
     std::optional<Rows> m_rows;
     QHash<qint64, PersonRow> m_people;
     QSet<qint64> m_changed;
-    QHash<qint64, QString> m_relink;        // person -> referrer UID not yet here
-    QHash<qint64, QString> m_fixUid;        // person -> ETag of its card that had no UID
+    QHash<qint64, QString> m_relink;         // person -> referrer UID not yet here
+    QHash<qint64, QString> m_fixUid;         // person -> ETag of its card that had no UID
     QHash<qint64, QByteArray> m_cardOfNoUid; // that card, with the UID it was given
     QSet<qint64> m_sendingBack;
     SyncReport m_report;

@@ -46,8 +46,8 @@ QHash<qint64, SyncRow> SyncState::rows() const {
 }
 
 void SyncState::save(const SyncRow& row) {
-    db::Statement& s = m_conn.cached(
-        QStringLiteral("INSERT OR REPLACE INTO tolva_sync(person, uid, href, etag, card) VALUES (?1, ?2, ?3, ?4, ?5)"));
+    db::Statement& s = m_conn.cached(QStringLiteral(
+        "INSERT OR REPLACE INTO tolva_sync(person, uid, href, etag, card) VALUES (?1, ?2, ?3, ?4, ?5)"));
     s.bindInt64(1, row.person);
     s.bindText(2, row.uid);
     s.bindText(3, row.href);
@@ -82,21 +82,23 @@ void SyncState::clearChanged(qint64 person) {
 }
 
 void SyncState::markChanged(qint64 person) {
-    db::Statement& s = m_conn.cached(QStringLiteral("INSERT OR IGNORE INTO tolva_sync_changed(person) VALUES (?1)"));
+    db::Statement& s =
+        m_conn.cached(QStringLiteral("INSERT OR IGNORE INTO tolva_sync_changed(person) VALUES (?1)"));
     s.bindInt64(1, person);
     s.run();
 }
 
 std::optional<QString> SyncState::value(const QString& name) const {
-    const QVariant v = m_conn.scalar(QStringLiteral("SELECT value FROM tolva_sync_values WHERE name = ?1"), {name});
+    const QVariant v =
+        m_conn.scalar(QStringLiteral("SELECT value FROM tolva_sync_values WHERE name = ?1"), {name});
     if (!v.isValid() || v.isNull())
         return std::nullopt;
     return v.toString();
 }
 
 void SyncState::setValue(const QString& name, const QString& value) {
-    db::Statement& s =
-        m_conn.cached(QStringLiteral("INSERT OR REPLACE INTO tolva_sync_values(name, value) VALUES (?1, ?2)"));
+    db::Statement& s = m_conn.cached(
+        QStringLiteral("INSERT OR REPLACE INTO tolva_sync_values(name, value) VALUES (?1, ?2)"));
     s.bindText(1, name);
     s.bindText(2, value);
     s.run();
@@ -129,17 +131,17 @@ qint64 SyncState::writePerson(qint64 id, const OwnedFields& fields, qint64 refer
         columns << QString::fromLatin1(personField(f).name);
         marks << QStringLiteral("?%1").arg(++n);
     }
-    const QString sql =
-        id == 0 ? QStringLiteral("INSERT INTO Data(%1) VALUES (%2)").arg(columns.join(QStringLiteral(", ")),
-                                                                         marks.join(QStringLiteral(", ")))
-                : [&] {
-                      QStringList sets;
-                      for (qsizetype i = 0; i < columns.size(); ++i)
-                          sets << columns[i] + QStringLiteral(" = ") + marks[i];
-                      return QStringLiteral("UPDATE Data SET %1 WHERE ID = ?%2")
-                          .arg(sets.join(QStringLiteral(", ")))
-                          .arg(n + 1);
-                  }();
+    const QString sql = id == 0
+                            ? QStringLiteral("INSERT INTO Data(%1) VALUES (%2)")
+                                  .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
+                            : [&] {
+                                  QStringList sets;
+                                  for (qsizetype i = 0; i < columns.size(); ++i)
+                                      sets << columns[i] + QStringLiteral(" = ") + marks[i];
+                                  return QStringLiteral("UPDATE Data SET %1 WHERE ID = ?%2")
+                                      .arg(sets.join(QStringLiteral(", ")))
+                                      .arg(n + 1);
+                              }();
     db::Statement& s = m_conn.cached(sql);
     n = 0;
     for (Field f : ownedFieldList()) {

@@ -66,7 +66,8 @@ bool RadicaleServer::start() {
     m_process.setStandardOutputFile(m_dir.path() + QStringLiteral("/log"), QIODevice::Append);
     m_process.setStandardErrorFile(m_dir.path() + QStringLiteral("/log"), QIODevice::Append);
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    m_process.start(QStringLiteral("radicale"), {QStringLiteral("--config"), m_dir.path() + QStringLiteral("/config")});
+    m_process.start(QStringLiteral("radicale"),
+                    {QStringLiteral("--config"), m_dir.path() + QStringLiteral("/config")});
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("radicale cannot be started: ") + m_process.errorString();
         return false;

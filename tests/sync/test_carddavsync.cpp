@@ -4,10 +4,10 @@
 #include "base/error.h"
 #include "base/scriptedprompter.h"
 #include "store/engine/connection.h"
-#include "sync/davclient.h"
-#include "sync/syncrun.h"
 #include "support/peoplefixture.h"
 #include "support/radicaleserver.h"
+#include "sync/davclient.h"
+#include "sync/syncrun.h"
 
 #include <QDir>
 #include <QtTest>
@@ -35,7 +35,8 @@ QVariant value(const PeopleFixture& f, const QString& text, const QVariantList& 
 }
 
 QString fieldOf(const PeopleFixture& f, const QString& last, const QString& column) {
-    return value(f, QStringLiteral("SELECT %1 FROM Data WHERE LAST_NAME = ?1").arg(column), {last}).toString();
+    return value(f, QStringLiteral("SELECT %1 FROM Data WHERE LAST_NAME = ?1").arg(column), {last})
+        .toString();
 }
 
 DavSettings login(const QUrl& server, const QString& password = QStringLiteral("secret"),
@@ -59,7 +60,9 @@ class TestCardDavSync : public QObject {
     DavSettings settings(const QString& password = QStringLiteral("secret")) const {
         return login(m_server->url(), password);
     }
-    QUrl newBook() { return m_server->makeBook(QStringLiteral("alice"), QStringLiteral("book%1").arg(++m_books)); }
+    QUrl newBook() {
+        return m_server->makeBook(QStringLiteral("alice"), QStringLiteral("book%1").arg(++m_books));
+    }
     SyncReport syncOf(const PeopleFixture& f, const QUrl& book, DavClient* with = nullptr) {
         DavClient own(settings());
         return SyncRun(f.folder(), with ? *with : own, book).run();
@@ -103,7 +106,8 @@ private slots:
         QCOMPARE(b.storedCount(), 3);
         QCOMPARE(fieldOf(b, QStringLiteral("Archer"), QStringLiteral("COMPANY")), QStringLiteral("Acme"));
         QCOMPARE(fieldOf(b, QStringLiteral("Carter"), QStringLiteral("CITY")), QStringLiteral("Springfield"));
-        QCOMPARE(fieldOf(b, QStringLiteral("Baker"), QStringLiteral("NOTES")), QStringLiteral("line one\r\nline two"));
+        QCOMPARE(fieldOf(b, QStringLiteral("Baker"), QStringLiteral("NOTES")),
+                 QStringLiteral("line one\r\nline two"));
         QCOMPARE(fieldOf(b, QStringLiteral("Baker"), QStringLiteral("REFERRED")),
                  fieldOf(b, QStringLiteral("Archer"), QStringLiteral("ID")));
 
@@ -126,10 +130,21 @@ private slots:
         QTest::addColumn<QString>("columnB");
         QTest::addColumn<QString>("valueB");
         QTest::addColumn<QString>("noteLine"); // expected in the notes, empty for none
-        QTest::newRow("different fields") << "CITY" << "Paris" << "PHONE" << "555-0101" << "";
-        QTest::newRow("same field, different values")
-            << "CITY" << "Paris" << "CITY" << "Rome" << "On the server: City: Rome";
-        QTest::newRow("same field, same value") << "TITLE" << "Boss" << "TITLE" << "Boss" << "";
+        QTest::newRow("different fields") << "CITY"
+                                          << "Paris"
+                                          << "PHONE"
+                                          << "555-0101"
+                                          << "";
+        QTest::newRow("same field, different values") << "CITY"
+                                                      << "Paris"
+                                                      << "CITY"
+                                                      << "Rome"
+                                                      << "On the server: City: Rome";
+        QTest::newRow("same field, same value") << "TITLE"
+                                                << "Boss"
+                                                << "TITLE"
+                                                << "Boss"
+                                                << "";
     }
     // B syncs its change first; then A meets it: A's value stays, B's goes
     // to the notes; both end alike.
@@ -170,19 +185,21 @@ private slots:
     void propertiesWithoutBoxStayOnTheCard() {
         const QUrl book = newBook();
         const QByteArray photo = "PHOTO;ENCODING=b;TYPE=JPEG:" + QByteArray(300, 'A') + "\r\n";
-        const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-1\r\nN:Evans;Eve;;;\r\nFN:Eve Evans\r\n"
-                                "EMAIL;TYPE=INTERNET,WORK:eve@work.example\r\n"
-                                "EMAIL;TYPE=INTERNET,HOME:eve@home.example\r\n"
-                                "EMAIL;TYPE=INTERNET:eve@other.example\r\n"
-                                "TEL;TYPE=CELL:+1 555 0199\r\nBDAY:1980-04-01\r\n" +
-                                photo + "END:VCARD\r\n";
+        const QByteArray card =
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:phone-1\r\nN:Evans;Eve;;;\r\nFN:Eve Evans\r\n"
+            "EMAIL;TYPE=INTERNET,WORK:eve@work.example\r\n"
+            "EMAIL;TYPE=INTERNET,HOME:eve@home.example\r\n"
+            "EMAIL;TYPE=INTERNET:eve@other.example\r\n"
+            "TEL;TYPE=CELL:+1 555 0199\r\nBDAY:1980-04-01\r\n" +
+            photo + "END:VCARD\r\n";
         DavClient c(settings());
         const QString href = book.path() + QStringLiteral("phone-made.vcf");
         QVERIFY(c.put(href, card, QString()).ok());
 
         PeopleFixture a;
         QCOMPARE(syncOf(a, book).received, 1);
-        QCOMPARE(fieldOf(a, QStringLiteral("Evans"), QStringLiteral("E_MAIL")), QStringLiteral("eve@work.example"));
+        QCOMPARE(fieldOf(a, QStringLiteral("Evans"), QStringLiteral("E_MAIL")),
+                 QStringLiteral("eve@work.example"));
         sql(a, QStringLiteral("UPDATE Data SET TITLE = ?1, E_MAIL = ?2"),
             {QStringLiteral("Engineer"), QStringLiteral("eve@new.example")});
         QCOMPARE(syncOf(a, book).sent, 1);
@@ -190,9 +207,10 @@ private slots:
         const std::optional<FetchedCard> now = c.get(href);
         QVERIFY(now);
         const QByteArray& t = now->text;
-        for (const QByteArray& kept : {QByteArray("eve@home.example"), QByteArray("eve@other.example"),
-                                       QByteArray("TEL;TYPE=CELL:+1 555 0199"), QByteArray("BDAY:1980-04-01"),
-                                       QByteArray("TITLE:Engineer"), QByteArray("eve@new.example"), QByteArray("UID:phone-1")})
+        for (const QByteArray& kept :
+             {QByteArray("eve@home.example"), QByteArray("eve@other.example"),
+              QByteArray("TEL;TYPE=CELL:+1 555 0199"), QByteArray("BDAY:1980-04-01"),
+              QByteArray("TITLE:Engineer"), QByteArray("eve@new.example"), QByteArray("UID:phone-1")})
             QVERIFY2(t.contains(kept), kept.constData());
         QVERIFY2(!t.contains("eve@work.example"), "the first e-mail is the one Tolva changed");
         QByteArray unfolded = t;
@@ -217,7 +235,8 @@ private slots:
         sql(a, QStringLiteral("UPDATE Data SET REFERRED = ?1 WHERE ID = ?2"), {ids[0], ids[24]});
         syncOf(a, book);
         DavClient c(settings());
-        const QStringList files = m_server->storedCards(QStringLiteral("alice"), book.path().section('/', 2, 2));
+        const QStringList files =
+            m_server->storedCards(QStringLiteral("alice"), book.path().section('/', 2, 2));
         QCOMPARE(files.size(), 25);
         // The server loses the cards of persons 00 to 19.
         const Listing all = c.listEtags(book);
@@ -246,7 +265,8 @@ private slots:
             QFile f(a.folder() + QLatin1Char('/') + kept.first());
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll().count("BEGIN:VCARD"), 20);
-            QCOMPARE(value(a, QStringLiteral("SELECT REFERRED FROM Data WHERE ID = ?1"), {ids[24]}).toInt(), 0);
+            QCOMPARE(value(a, QStringLiteral("SELECT REFERRED FROM Data WHERE ID = ?1"), {ids[24]}).toInt(),
+                     0);
             QCOMPARE(c.listEtags(book).etags.size(), 5);
         } else {
             QCOMPARE(r.removedHere, 0);
