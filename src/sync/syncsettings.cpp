@@ -54,17 +54,19 @@ SyncSettings loadSyncSettings(const QString& folder) {
 void saveSyncSettings(const QString& folder, const SyncSettings& s) {
     const QString path = folder + QLatin1Char('/') + kSyncSettingsFile;
     const QString text = line(QStringLiteral("server"), s.server) + line(QStringLiteral("user"), s.user) +
-                         line(QStringLiteral("book"), s.book) + line(QStringLiteral("book_name"), s.bookName) +
+                         line(QStringLiteral("book"), s.book) +
+                         line(QStringLiteral("book_name"), s.bookName) +
                          line(QStringLiteral("every_minutes"), QString::number(s.everyMinutes)) +
-                         line(QStringLiteral("allow_unencrypted"), s.allowUnencrypted ? QStringLiteral("1")
-                                                                                      : QStringLiteral("0")) +
+                         line(QStringLiteral("allow_unencrypted"),
+                              s.allowUnencrypted ? QStringLiteral("1") : QStringLiteral("0")) +
                          line(QStringLiteral("fingerprint"), s.fingerprint) +
                          line(QStringLiteral("last_result"), s.lastResult);
     QSaveFile f(path);
     const QByteArray bytes = text.toUtf8();
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw Error(Error::Code::Io,
-                    QStringLiteral("The sync settings cannot be written to %1: %2").arg(path, f.errorString()));
+        throw Error(
+            Error::Code::Io,
+            QStringLiteral("The sync settings cannot be written to %1: %2").arg(path, f.errorString()));
 }
 
 QString syncOnce(const QString& dataFolder, SyncSettings& settings, const QString& password) {
@@ -82,8 +84,9 @@ QString syncOnce(const QString& dataFolder, SyncSettings& settings, const QStrin
         return settings.lastResult;
     } catch (const Error& e) {
         settings.fingerprint = client.trustedFingerprint();
-        settings.lastResult = QStringLiteral("Not synced at %1: %2")
-                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")), e.message());
+        settings.lastResult =
+            QStringLiteral("Not synced at %1: %2")
+                .arg(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")), e.message());
         throw;
     }
 }

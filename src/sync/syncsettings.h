@@ -10,8 +10,8 @@ namespace tolva::sync {
 struct SyncSettings {
     QString server;
     QString user;
-    QString book;     // the address book's URL
-    QString bookName; // its display name
+    QString book;         // the address book's URL
+    QString bookName;     // its display name
     int everyMinutes = 0; // 0: only when the user says "Sync now"
     bool allowUnencrypted = false;
     QString fingerprint; // SHA-256 of a certificate the user trusted

@@ -20,15 +20,15 @@ namespace tolva::sync {
 std::optional<QString> passwordFor(const SyncSettings& s, PasswordStore& store) {
     if (std::optional<QString> kept = store.read(passwordKey(s.user, s.server)); kept && !kept->isEmpty())
         return kept;
-    std::optional<QString> typed =
-        prompter().inputBox(QStringLiteral("Password of %1 at %2:").arg(s.user, s.server),
-                            QStringLiteral("Address book sync"));
+    std::optional<QString> typed = prompter().inputBox(
+        QStringLiteral("Password of %1 at %2:").arg(s.user, s.server), QStringLiteral("Address book sync"));
     if (typed && typed->isEmpty())
         return std::nullopt;
     return typed;
 }
 
-FrmSync::FrmSync(QString settingsFolder, QString dataFolder, Hooks hooks, PasswordStore& store, QWidget* parent)
+FrmSync::FrmSync(QString settingsFolder, QString dataFolder, Hooks hooks, PasswordStore& store,
+                 QWidget* parent)
     : QWidget(parent, Qt::Window), m_settingsFolder(std::move(settingsFolder)),
       m_dataFolder(std::move(dataFolder)), m_hooks(std::move(hooks)), m_store(store),
       m_settings(loadSyncSettings(m_settingsFolder)) {
@@ -47,10 +47,12 @@ FrmSync::FrmSync(QString settingsFolder, QString dataFolder, Hooks hooks, Passwo
     m_allowPlain = static_cast<QCheckBox*>(
         named(new QCheckBox(QStringLiteral("Allow an unencrypted connection")), "allowPlain"));
     m_allowPlain->setChecked(m_settings.allowUnencrypted);
-    m_find = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("&Find address books")), "findBooks"));
+    m_find =
+        static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("&Find address books")), "findBooks"));
     m_books = static_cast<QComboBox*>(named(new QComboBox, "bookList"));
     if (!m_settings.book.isEmpty())
-        m_books->addItem(m_settings.bookName.isEmpty() ? m_settings.book : m_settings.bookName, m_settings.book);
+        m_books->addItem(m_settings.bookName.isEmpty() ? m_settings.book : m_settings.bookName,
+                         m_settings.book);
     m_syncNow = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("Sync &now")), "syncNow"));
     m_every = static_cast<QCheckBox*>(named(new QCheckBox(QStringLiteral("Sync every")), "syncEvery"));
     m_minutes = static_cast<QSpinBox*>(named(new QSpinBox, "everyMinutes"));
@@ -156,8 +158,9 @@ void FrmSync::findBooks() {
 bool FrmSync::syncNow() {
     takeFields();
     if (!m_settings.configured()) {
-        prompter().message(QStringLiteral("Choose an address book first.\rType the server address and the user "
-                                          "name, then click \"Find address books\"."));
+        prompter().message(
+            QStringLiteral("Choose an address book first.\rType the server address and the user "
+                           "name, then click \"Find address books\"."));
         return false;
     }
     const std::optional<QString> pw = password();
@@ -181,7 +184,8 @@ bool FrmSync::syncNow() {
 }
 
 void FrmSync::showResult() {
-    m_result->setText(m_settings.lastResult.isEmpty() ? QStringLiteral("Not synced yet.") : m_settings.lastResult);
+    m_result->setText(m_settings.lastResult.isEmpty() ? QStringLiteral("Not synced yet.")
+                                                      : m_settings.lastResult);
 }
 
 } // namespace tolva::sync
