@@ -133,8 +133,12 @@ QByteArray RadicaleServer::log() const {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QString RadicaleServer::bookFolder(const QString& user, const QString& book) const {
+    return m_dir.path() + QStringLiteral("/collections/collection-root/%1/%2").arg(user, book);
+}
+
 QStringList RadicaleServer::storedCards(const QString& user, const QString& book) const {
-    QDir d(m_dir.path() + QStringLiteral("/collections/collection-root/%1/%2").arg(user, book));
+    QDir d(bookFolder(user, book));
     return d.entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name);
 }
 

@@ -34,6 +34,9 @@ public:
 
     // The cards of a book as the server stores them, by file name.
     QStringList storedCards(const QString& user, const QString& book) const;
+    // The folder in which the server keeps the cards of a book, one file
+    // each (a file put there is a card of the book).
+    QString bookFolder(const QString& user, const QString& book) const;
     // What the server wrote to its log so far.
     QByteArray log() const;
 
