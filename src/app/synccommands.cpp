@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "base/error.h"
+#include "base/ui/inputblock.h"
 #include "sync/synclog.h"
 #include "sync/syncsettings.h"
 #include "sync/ui/frmsync.h"
@@ -59,6 +60,7 @@ void SyncCommands::timedSync() {
     if (!pw || !beforeSync())
         return;
     try {
+        const InputBlock block;
         sync::syncOnce(m_app.dataFolder(), s, *pw);
     } catch (const Error& e) {
         // A timed sync does not interrupt the user; the window shows the

@@ -75,6 +75,11 @@ DavClient::Answer DavClient::send(const QByteArray& verb, const QUrl& url, const
         if (a.status == 301 || a.status == 302 || a.status == 303 || a.status == 307 || a.status == 308) {
             if (a.url == at)
                 break;
+            // The password goes only to the server it was typed for.
+            if (a.url.host() != url.host() || a.url.port() != url.port())
+                throw failure(QStringLiteral("The server sends the request on to another server (%1); "
+                                             "enter that address instead.")
+                                  .arg(a.url.host()));
             at = a.url;
             continue;
         }

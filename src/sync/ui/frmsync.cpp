@@ -2,6 +2,7 @@
 
 #include "base/error.h"
 #include "base/prompter.h"
+#include "base/ui/inputblock.h"
 #include "sync/davclient.h"
 #include "sync/ui/keyring.h"
 
@@ -138,6 +139,9 @@ void FrmSync::findBooks() {
     d.allowUnencrypted = m_settings.allowUnencrypted;
     d.trustedFingerprint = m_settings.fingerprint;
     try {
+        // The answers are waited for on this thread: a second click meanwhile
+        // is dropped, not run inside the first.
+        const InputBlock block;
         const WaitCursor wait;
         DavClient client(d);
         const QList<AddressBook> books = client.findAddressBooks();
@@ -168,6 +172,7 @@ bool FrmSync::syncNow() {
         return false;
     bool ok = true;
     {
+        const InputBlock block;
         const WaitCursor wait;
         try {
             syncOnce(m_dataFolder, m_settings, *pw);
