@@ -313,6 +313,74 @@ private slots:
         QCOMPARE(b.storedCount(), 30);
     }
 
+    // A removed here is removed on the server with If-Match, and from there
+    // in B, which asks first (one of two is more than a tenth) and keeps a
+    // card file of the person; the person B's removed one referred is
+    // detached.
+    void removedHereIsRemovedThere() {
+        const QUrl book = newBook();
+        PeopleFixture a, b;
+        const qlonglong ivy = a.add(QStringLiteral("Ives"), QStringLiteral("Ivy"));
+        tolva::test::Person jo = tolva::test::person(QStringLiteral("Jones"), QStringLiteral("Jo"));
+        jo[people::REFERRED] = ivy;
+        a.add(jo);
+        syncOf(a, book);
+        syncOf(b, book);
+        sql(a, QStringLiteral("DELETE FROM Data WHERE ID = ?1"), {ivy});
+        const SyncReport r = syncOf(a, book);
+        QCOMPARE(r.removedThere, 1);
+        DavClient c(settings());
+        QCOMPARE(c.listEtags(book).etags.size(), 1);
+        ScriptedPrompter p;
+        p.setNextAnswer(true);
+        QCOMPARE(syncOf(b, book).removedHere, 1);
+        QCOMPARE(p.questions.size(), 1);
+        QCOMPARE(b.storedCount(), 1);
+        QCOMPARE(fieldOf(b, QStringLiteral("Jones"), QStringLiteral("REFERRED")).toInt(), 0);
+        const QStringList kept = QDir(b.folder()).entryList({QStringLiteral("removed-by-sync-*.vcf")});
+        QCOMPARE(kept.size(), 1);
+        QFile f(b.folder() + QLatin1Char('/') + kept.first());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains("N:Ives;Ivy;;;"));
+    }
+
+    // The card changes on the server between the listing and Tolva's write:
+    // the write is refused (412), the card fetched again and merged, and
+    // the merged card written.
+    void changedMeanwhileIsFetchedAndMerged() {
+        const QUrl book = newBook();
+        PeopleFixture a;
+        a.add(QStringLiteral("King"), QStringLiteral("Kit"));
+        syncOf(a, book);
+        sql(a, QStringLiteral("UPDATE Data SET CITY = ?1"), {QStringLiteral("Oslo")});
+        DavClient other(settings());
+        const Listing before = other.listEtags(book);
+        QCOMPARE(before.etags.size(), 1);
+        const QString href = before.etags.constBegin().key();
+        bool changed = false;
+        int refused = 0;
+        DavClient c(settings());
+        c.afterRequest = [&](const QByteArray& verb, int status) {
+            if (verb == "REPORT" && !changed) {
+                changed = true;
+                std::optional<FetchedCard> card = other.get(href);
+                QByteArray text = card->text;
+                text.replace("END:VCARD", "TITLE:Captain\r\nEND:VCARD");
+                other.put(href, text, card->etag);
+            }
+            if (verb == "PUT" && status == 412)
+                ++refused;
+        };
+        const SyncReport r = SyncRun(a.folder(), c, book).run();
+        QCOMPARE(refused, 1);
+        QCOMPARE(r.sent, 1);
+        QCOMPARE(r.conflicts, 0);
+        QCOMPARE(fieldOf(a, QStringLiteral("King"), QStringLiteral("TITLE")), QStringLiteral("Captain"));
+        QCOMPARE(fieldOf(a, QStringLiteral("King"), QStringLiteral("CITY")), QStringLiteral("Oslo"));
+        const QByteArray now = other.get(href)->text;
+        QVERIFY2(now.contains("TITLE:Captain") && now.contains("Oslo"), now.constData());
+    }
+
     void wrongPassword() {
         const QUrl book = newBook();
         PeopleFixture a;
