@@ -354,13 +354,15 @@ private:
     }
 
     void send(const SyncRow& row, int round) {
-        SyncCard card = m_cardOfNoUid.contains(row.person) ? SyncCard::parse(m_cardOfNoUid.take(row.person))
-                        : row.card.isEmpty()               ? SyncCard::blank(row.uid)
-                                                           : SyncCard::parse(row.card);
-        const QString etag = m_fixUid.contains(row.person) ? m_fixUid.take(row.person) : row.etag;
+        // A card that came without a UID goes back with the one it was
+        // given, over the card the server has.
+        const bool newUid = m_cardOfNoUid.contains(row.person);
+        SyncCard card = newUid               ? SyncCard::parse(m_cardOfNoUid.take(row.person))
+                        : row.card.isEmpty() ? SyncCard::blank(row.uid)
+                                             : SyncCard::parse(row.card);
+        const QString etag = newUid ? m_fixUid.take(row.person) : row.etag;
         const OwnedFields local = localFields(row.person, card.fields());
-        if (!etag.isEmpty() && local == card.fields() && !m_cardOfNoUid.contains(row.person) &&
-            etag == row.etag) {
+        if (!newUid && !etag.isEmpty() && local == card.fields()) {
             db::Transaction t(m_conn);
             m_st.clearChanged(row.person);
             t.commit();
