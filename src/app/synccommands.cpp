@@ -7,6 +7,9 @@
 #include "sync/syncsettings.h"
 #include "sync/ui/frmsync.h"
 
+#include <QApplication>
+#include <QScopeGuard>
+
 namespace tolva {
 
 SyncCommands::SyncCommands(App& app, sync::PasswordStore* store)
@@ -49,6 +52,16 @@ void SyncCommands::restartTimer() {
 }
 
 void SyncCommands::timedSync() {
+    // Timers also fire inside the event loops of other work (an import, a
+    // printout, a question on the screen, a move of the data files): the
+    // timed sync waits for a quiet moment, when the main window is the one
+    // in use.
+    QWidget* main = m_app.mainWindow();
+    if (m_running || QApplication::activeModalWidget() || QApplication::overrideCursor() || !main ||
+        !main->isVisible() || !main->isEnabled())
+        return;
+    m_running = true;
+    const auto done = qScopeGuard([this] { m_running = false; });
     if (m_window && m_window->isVisible()) {
         m_window->syncNow();
         return;

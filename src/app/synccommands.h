@@ -37,6 +37,7 @@ private:
     sync::PasswordStore& m_store;
     std::unique_ptr<sync::FrmSync> m_window;
     QTimer m_timer;
+    bool m_running = false;
 };
 
 } // namespace tolva
