@@ -16,7 +16,8 @@ packages=(build-essential cmake qt6-base-dev qt6-base-dev-tools libgl-dev libsql
           desktop-file-utils appstream file lintian qt6-svg-dev   # the packaging check, the icons
           libcups2-dev cups printer-driver-cups-pdf poppler-utils  # printing and its checks
           clang-14 libclang-rt-14-dev         # the sanitized build and the fuzz harnesses (libFuzzer)
-          lld)                                # links the programs in a fraction of the time
+          lld                                 # links the programs in a fraction of the time
+          qtkeychain-qt6-dev radicale openssl)  # the address book sync: keyring, test server, certificates
 
 missing=()
 for p in "${packages[@]}"; do

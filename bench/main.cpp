@@ -45,6 +45,8 @@ constexpr KnownFigure kFigures[] = {
     {"vcard_import_100k", "the vCard import"},
     {"tree_1m", "the referral tree"},
     {"best_all_100k", "the referral tree"},
+    {"sync_first_10k", "the address book sync"},
+    {"sync_idle_10k", "the address book sync"},
 };
 
 // The offscreen platform's notes (no raise(), no runtime folder) would only

@@ -143,6 +143,7 @@ private slots:
             "  mchdef=Change &Default printer",
             "  mconfig=&Configure Tolva",
             "  malign=Printer &alignment...",
+            "  msync=Address book &sync...",
             "mprreps=&Print",
             "  prninfo=Print &Summary of this person",
             "  mprnenv=Print &Envelope",

@@ -43,7 +43,7 @@ void FrmEdit::connectControls() {
     // through the command seam the composition root fills in.
     for (const char* name :
          {"mfindme", "mimport", "mexport", "mchdef", "mconfig", "malign", "prninfo", "mprnenv", "mprefs",
-          "mlabs", "mprntele", "mprefsall", "mtree", "mchaddr", "mabout"}) {
+          "mlabs", "mprntele", "mprefsall", "mtree", "mchaddr", "mabout", "msync"}) {
         const QString command = QString::fromLatin1(name);
         connect(menuItem(command), &QAction::triggered, this, [this, command] { runCommand(command); });
     }

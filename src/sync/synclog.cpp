@@ -1,0 +1,7 @@
+#include "sync/synclog.h"
+
+namespace tolva::sync {
+
+Q_LOGGING_CATEGORY(lcSync, "tolva.sync")
+
+} // namespace tolva::sync
