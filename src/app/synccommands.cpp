@@ -40,7 +40,7 @@ bool SyncCommands::beforeSync() {
 void SyncCommands::afterSync() {
     // People may have come, gone or changed: the group and the counts are
     // read again, the keyword kept.
-    m_app.reTOLVA(m_app.keywordText());
+    m_app.shownGroup();
 }
 
 void SyncCommands::restartTimer() {
