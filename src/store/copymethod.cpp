@@ -9,6 +9,7 @@
 #include "store/peopledb.h"
 #include "store/storelog.h"
 
+#include <limits>
 #include <thread>
 
 namespace tolva {
@@ -28,11 +29,9 @@ std::optional<int> noteOf(db::Database& file) {
 CopyPlan planCopy(db::Database::PageUse use, std::optional<int> pageCopies) {
     const bool fewFreePages =
         use.pages > 0 && double(use.freePages) < kFreeShareWorthCompacting * double(use.pages);
-    const bool compactedLately =
-        pageCopies && *pageCopies >= 0 && *pageCopies < kPageCopiesBetweenCompactions;
     CopyPlan plan;
-    if (fewFreePages && compactedLately)
-        plan = {CopyMethod::PageCopy, *pageCopies + 1, {}};
+    if (fewFreePages && pageCopies && *pageCopies >= 0)
+        plan = {CopyMethod::PageCopy, *pageCopies < std::numeric_limits<int>::max() ? *pageCopies + 1 : 1, {}};
     plan.basis = QStringLiteral("%1 free pages of %2, %3 page copies since the last compaction")
                      .arg(use.freePages)
                      .arg(use.pages)
