@@ -70,6 +70,8 @@ struct StartupFolder {
     // The people the main window counts; raises unless the run ended where a
     // start-up must: on the main window shown, with a backup and no copy left.
     int endedOnTheMainWindow(const ProgramRun& run, const QString& figure) const {
+        // The backup of a page-copy start is finished after the window shows.
+        run.splash->finishLateBackup();
         expectNoMessages(figure);
         if (!run.application.frmEdit() || !run.application.frmEdit()->isVisible() || run.app.endRequested ||
             !QFileInfo::exists(backup) || QFileInfo::exists(temp))
@@ -230,7 +232,7 @@ void startup1mFigure(const FigureContext& ctx) {
     freshFolder(0);
     startUp();
     const int total = folder.endedOnTheMainWindow(*run, QStringLiteral("startup_1m"));
-    if (pageCopiesSinceCompaction(folder.database) != 1)
+    if (pageCopiesSinceCompaction(folder.backup) != 1)
         throw Error(Error::Code::Engine, QStringLiteral("the start-up did not copy page by page"));
     run.reset();
     reportRatio(QStringLiteral("startup_1m"), c, QStringLiteral("<= 0.35"));
@@ -241,9 +243,10 @@ void startup1mFigure(const FigureContext& ctx) {
                      .arg(total)
                      .arg(use.freePages)
                      .arg(use.pages));
-    reportDetail(QStringLiteral("the tenth start since the last compaction: %1 (ratio %2 against the raw floor)")
-                     .arg(formatMs(tenthMs))
-                     .arg(tenthMs / c.baseline, 0, 'f', 2));
+    reportDetail(
+        QStringLiteral("the tenth start since the last compaction: %1 (ratio %2 against the raw floor)")
+            .arg(formatMs(tenthMs))
+            .arg(tenthMs / c.baseline, 0, 'f', 2));
     report1mPhases(folder.scratch, folder.database);
 }
 const FigureRegistrar startup1mReg("startup_1m", startup1mFigure);

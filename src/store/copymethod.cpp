@@ -31,7 +31,8 @@ CopyPlan planCopy(db::Database::PageUse use, std::optional<int> pageCopies) {
         use.pages > 0 && double(use.freePages) < kFreeShareWorthCompacting * double(use.pages);
     CopyPlan plan;
     if (fewFreePages && pageCopies && *pageCopies >= 0)
-        plan = {CopyMethod::PageCopy, *pageCopies < std::numeric_limits<int>::max() ? *pageCopies + 1 : 1, {}};
+        plan = {
+            CopyMethod::PageCopy, *pageCopies < std::numeric_limits<int>::max() ? *pageCopies + 1 : 1, {}};
     plan.basis = QStringLiteral("%1 free pages of %2, %3 page copies since the last compaction")
                      .arg(use.freePages)
                      .arg(use.pages)
@@ -149,11 +150,13 @@ CopyFindings flushAndExamine(const QString& copy, StartupFileOps& ops) {
 }
 
 CopyFindings writeCopy(const QString& database, const QString& temp, const CopyPlan& plan,
-                       StartupFileOps& ops) {
+                       StartupFileOps& ops, const std::function<void()>& copied) {
     if (plan.method == CopyMethod::PageCopy)
         ops.copyPages(database, temp);
     else
         ops.compact(database, temp);
+    if (copied)
+        copied();
     notePageCopiesSinceCompaction(temp, plan.pageCopiesAfter, db::Flush::ByCaller);
     return flushAndExamine(temp, ops);
 }

@@ -3,6 +3,7 @@
 #include "store/engine/database.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace tolva {
@@ -71,9 +72,10 @@ CopyFindings flushAndExamine(const QString& copy, StartupFileOps& ops);
 // by plan through ops, the plan's note written into it before its check (so
 // the check covers it, and only a copy that takes the database's place
 // counts a start), then flushed and examined. Raises Error when it cannot be
-// written; what was written stays for the caller to remove.
+// written; what was written stays for the caller to remove. copied, when
+// given, runs as soon as the copy is written, before anything else.
 CopyFindings writeCopy(const QString& database, const QString& temp, const CopyPlan& plan,
-                       StartupFileOps& ops);
+                       StartupFileOps& ops, const std::function<void()>& copied = {});
 
 // "a compaction" or "a page copy", for the log.
 QString describe(CopyMethod method);

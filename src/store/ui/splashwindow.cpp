@@ -5,6 +5,7 @@
 #include "base/prompter.h"
 #include "base/twips.h"
 #include "base/ui/resources.h"
+#include "store/latebackup.h"
 #include "store/startup.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace tolva {
@@ -21,6 +23,7 @@ namespace {
 
 constexpr int kWidthTwips = 5775;
 constexpr int kHeightTwips = 3900;
+constexpr int kBackupPollMs = 50;
 
 QFont sansSerif(double points) {
     QFont f(QStringLiteral("MS Sans Serif"));
@@ -179,8 +182,10 @@ void SplashWindow::runStartup() {
     StartupSequence sequence(m_app.programFolder,
                              {[this](int per) { RefBar(per); }, [] { QCoreApplication::processEvents(); }});
     sequence.setDefaultDataFolder(m_app.defaultDataFolder);
+    sequence.setBackupAfterWindow(true);
     std::optional<Settings> settings = sequence.run();
     m_folderLock = sequence.takeFolderLock();
+    m_lateBackup = sequence.takeLateBackup();
     if (!settings) {
         closeBySequence();
         m_app.endProgram();
@@ -209,6 +214,32 @@ void SplashWindow::runStartup() {
     if (m_windows)
         m_windows->showMainWindow();
     closeBySequence();
+    if (m_lateBackup)
+        m_lateBackup->begin();
+    finishBackupWhenReady();
+}
+
+void SplashWindow::finishBackupWhenReady() {
+    if (!m_lateBackup || m_lateBackup->finished())
+        return;
+    if (!m_lateBackup->ready()) {
+        // The copy's check is still running on its thread: look again soon,
+        // never holding up the window.
+        QTimer::singleShot(kBackupPollMs, this, [this] { finishBackupWhenReady(); });
+        return;
+    }
+    m_lateBackup->finish();
+}
+
+void SplashWindow::finishLateBackup() {
+    if (m_lateBackup)
+        m_lateBackup->finish();
+}
+
+void SplashWindow::releaseFolderLock() {
+    // The backup is the folder's: it is finished while the folder is held.
+    finishLateBackup();
+    m_folderLock.reset();
 }
 
 void SplashWindow::closeBySequence() {

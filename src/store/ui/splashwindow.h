@@ -9,6 +9,7 @@
 
 namespace tolva {
 
+class LateBackup;
 class SplashCanvas;
 
 // The working windows the start-up loads once a usable people file is in
@@ -47,7 +48,13 @@ public:
     bool startupDone() const { return m_started; }
     // The start-up's lock of the data folder is held until the program ends
     // or the data moves to another folder, whose lock then takes over.
-    void releaseFolderLock() { m_folderLock.reset(); }
+    // The backup of the start, when it is finished after the main window
+    // shows, is finished first.
+    void releaseFolderLock();
+    // Waits for the start's backup (a page copy checked on a thread of its
+    // own after the main window shows) and puts it in place; at once when
+    // there is none or it is done. The program's end does it too.
+    void finishLateBackup();
 
 protected:
     bool event(QEvent* e) override;
@@ -60,6 +67,7 @@ private:
     // The one way the splash goes: at the end of StartUP, or when it stops
     // the program early.
     void closeBySequence();
+    void finishBackupWhenReady();
 
     AppState& m_app;
     StartupWindows* m_windows = nullptr;
@@ -67,6 +75,8 @@ private:
     QList<int> m_seen;
     // Held from the start-up on, so no second Tolva works on the same data.
     std::unique_ptr<DataFolderLock> m_folderLock;
+    // Destroyed before the lock: its end finishes the backup.
+    std::unique_ptr<LateBackup> m_lateBackup;
     bool m_started = false;
     bool m_closeAllowed = false;
 };
