@@ -90,7 +90,9 @@ CopyFindings examineCopy(const QString& copy) {
         std::optional<QString> indexProblem;
         std::optional<Error> indexCheckFailed;
         {
-            const std::jthread indexCheck([&] {
+            const std::atomic<bool>* stop = db::threadStopFlag();
+            const std::jthread indexCheck([&, stop] {
+                db::setThreadStopFlag(stop); // the check is given up with the copy
                 try {
                     auto own = db::Database::open(copy, false, true);
                     indexProblem = db::indexDisagreement(own->connection(), QStringLiteral("Data"));

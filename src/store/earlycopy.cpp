@@ -1,6 +1,7 @@
 #include "store/earlycopy.h"
 
 #include "base/error.h"
+#include "store/engine/connection.h"
 #include "store/peopledb.h"
 #include "store/storelog.h"
 
@@ -37,6 +38,7 @@ const EarlyCopy::Outcome& EarlyCopy::wait() {
 }
 
 void EarlyCopy::make() {
+    db::setThreadStopFlag(&m_stop);
     try {
         m_outcome.findings = writeCopy(m_database, m_temp, m_outcome.plan, m_ops, [this] {
             // A commit by another program between the look at the file in

@@ -52,6 +52,9 @@ public:
 
     // Waits until the copy's thread has ended; returns at once after that.
     const Outcome& wait();
+    // Asks the copy's thread to give up: its reads and writes fail as
+    // interrupted soon after, and the outcome says it was not made.
+    void stop() { m_stop.store(true, std::memory_order_relaxed); }
     // True once the copy's thread has ended; never waits.
     bool finished() const { return m_finished.load(std::memory_order_acquire); }
 
@@ -73,6 +76,7 @@ private:
     StartupFileOps& m_ops;
     Outcome m_outcome;
     std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 

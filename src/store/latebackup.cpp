@@ -34,6 +34,24 @@ std::optional<QString> LateBackup::finish() {
     return m_failure;
 }
 
+void LateBackup::finishOrGiveUp() {
+    if (m_done)
+        return;
+    if (ready()) {
+        finish();
+        return;
+    }
+    m_done = true;
+    m_failure = QStringLiteral("The copy was given up when the program ended.");
+    if (!m_copy) // never begun: nothing was written
+        return;
+    m_copy->stop();
+    m_copy->wait();
+    m_copy.reset();
+    clearFile(m_paths.temp, m_ops);
+    qCInfo(lcStore) << "the backup's copy was given up at the end; the next start makes it";
+}
+
 std::optional<QString> LateBackup::putInPlace() {
     // No copy began: the file changed since the start (or rosttemp.mdb came
     // back), so that it is no longer one a page copy serves.

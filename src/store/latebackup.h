@@ -40,6 +40,10 @@ public:
     // Does its work once; nullopt on success, else why the backup was kept.
     std::optional<QString> finish();
     bool finished() const { return m_done; }
+    // For the program's end: a copy still under way is given up and
+    // removed, the old backup kept and nothing noted (the next start makes
+    // the backup); a finished copy is put in place as finish() does.
+    void finishOrGiveUp();
 
 private:
     std::optional<QString> putInPlace();

@@ -18,6 +18,7 @@
 #include "support/peoplefixture.h"
 #include "support/tempfolder.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace tolva;
@@ -153,6 +154,40 @@ private slots:
         QCOMPARE(allRows(f.roster), before);
         QVERIFY(!QFileInfo::exists(f.data.file("rosttemp.mdb")));
         QCOMPARE(missedBackups(f.data.path()), 1);
+        QVERIFY(prompts.messages.isEmpty());
+    }
+
+    // A thread's stop flag ends its page copy and its check; a copy given
+    // up leaves nothing behind.
+    void aStopFlagEndsTheCopyAndTheCheck() {
+        Folders f;
+        const std::atomic<bool> stop{true};
+        db::setThreadStopFlag(&stop);
+        const auto reset = qScopeGuard([] { db::setThreadStopFlag(nullptr); });
+        QVERIFY_THROWS_EXCEPTION(Error, db::Database::copyPages(f.roster, f.data.file("copy.mdb")));
+        QVERIFY(!QFileInfo::exists(f.data.file("copy.mdb")));
+        QVERIFY(db::Database::open(f.roster, false, true)->quickCheck() != QLatin1String("ok"));
+        db::setThreadStopFlag(nullptr);
+        QCOMPARE(db::Database::open(f.roster, false, true)->quickCheck(), QStringLiteral("ok"));
+    }
+
+    // The program's end gives up a copy still under way, or puts a finished
+    // one in place; either way no copy is left and one good backup stays.
+    void theEndGivesUpACopyUnderWay() {
+        Folders f(3000);
+        const QList<QStringList> before = allRows(f.roster);
+        const QList<QStringList> oldBackup = f.writeOldBackup();
+        ScriptedPrompter prompts;
+        FaultyOps ops;
+        std::unique_ptr<LateBackup> late = startLeavingTheBackup(f, ops);
+        QVERIFY(late);
+        late->begin();
+        late->finishOrGiveUp();
+        QVERIFY(late->finished());
+        const QList<QStringList> backup = allRows(f.backup);
+        QVERIFY(backup == oldBackup || backup == before);
+        QCOMPARE(allRows(f.roster), before);
+        QVERIFY(!QFileInfo::exists(f.data.file("rosttemp.mdb")));
         QVERIFY(prompts.messages.isEmpty());
     }
 

@@ -112,6 +112,9 @@ SplashWindow::SplashWindow(AppState& app, StartupWindows* windows, QWidget* pare
 }
 
 SplashWindow::~SplashWindow() {
+    // The program is ending: it does not wait for a backup still being copied.
+    if (m_lateBackup)
+        m_lateBackup->finishOrGiveUp();
     if (!m_started)
         prompter().setWaitCursor(false);
 }
