@@ -240,8 +240,11 @@ void SplashWindow::finishLateBackup() {
 }
 
 void SplashWindow::releaseFolderLock() {
-    // The backup is the folder's: it is finished while the folder is held.
-    finishLateBackup();
+    // The backup is the folder's: it is finished, or a copy still under way
+    // given up, while the folder is held. Neither the system's end nor a
+    // move of the data waits for a backup of the old state.
+    if (m_lateBackup)
+        m_lateBackup->finishOrGiveUp();
     m_folderLock.reset();
 }
 

@@ -49,7 +49,7 @@ public:
     // The start-up's lock of the data folder is held until the program ends
     // or the data moves to another folder, whose lock then takes over.
     // The backup of the start, when it is finished after the main window
-    // shows, is finished first.
+    // shows, is finished first (or given up while its copy is under way).
     void releaseFolderLock();
     // Waits for the start's backup (a page copy checked on a thread of its
     // own after the main window shows) and puts it in place; at once when
