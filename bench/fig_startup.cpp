@@ -1,7 +1,7 @@
 // The start-up on a file of 100,000 people, up to the main window shown,
 // against what it must do at the least: check the file, write the compacted
-// copy and rotate the two files. And the start-up at a million people that
-// copies its file page by page, against the same start compacting it.
+// copy and rotate the two files. And the start-up at a million people, which
+// copies its file page by page, against the raw floor of such a start.
 
 #include "generator.h"
 #include "harness.h"
@@ -68,6 +68,8 @@ struct StartupFolder {
     // The people the main window counts; raises unless the run ended where a
     // start-up must: on the main window shown, with a backup and no copy left.
     int endedOnTheMainWindow(const ProgramRun& run, const QString& figure) const {
+        // The backup of a page-copy start is finished after the window shows.
+        run.splash->finishLateBackup();
         expectNoMessages(figure);
         if (!run.application.frmEdit() || !run.application.frmEdit()->isVisible() || run.app.endRequested ||
             !QFileInfo::exists(backup) || QFileInfo::exists(temp))
@@ -217,17 +219,18 @@ void startup1mFigure(const FigureContext& ctx) {
                             settleEvents();
                             folder.refill(source);
                         }};
-    // The same start on the tenth start since the last compaction: VACUUM INTO.
-    const Work compacting{startUp, [&] { freshFolder(kPageCopiesBetweenCompactions); }};
+    // The same start on the tenth start since the last compaction, which
+    // copies page by page too: only free pages bring a compaction.
+    const Work tenth{startUp, [&] { freshFolder(9); }};
 
     // Each side copies and rewrites a file of some 270 MB per run.
     const int runs = std::min(ctx.runs, 5);
     const Comparison c = compare(runs, ours, rawFloor);
-    const double compactingMs = median(timeRuns(runs, compacting));
+    const double tenthMs = median(timeRuns(runs, tenth));
     freshFolder(0);
     startUp();
     const int total = folder.endedOnTheMainWindow(*run, QStringLiteral("startup_1m"));
-    if (pageCopiesSinceCompaction(folder.database) != 1)
+    if (pageCopiesSinceCompaction(folder.backup) != 1)
         throw Error(Error::Code::Engine, QStringLiteral("the start-up did not copy page by page"));
     run.reset();
     reportRatio(QStringLiteral("startup_1m"), c, QStringLiteral("<= 0.35"));
@@ -238,11 +241,10 @@ void startup1mFigure(const FigureContext& ctx) {
                      .arg(total)
                      .arg(use.freePages)
                      .arg(use.pages));
-    reportDetail(QStringLiteral("the tenth start, which compacts: %1 (ratio %2 against the raw floor); "
-                                "the page-copy start against it: ratio %3")
-                     .arg(formatMs(compactingMs))
-                     .arg(compactingMs / c.baseline, 0, 'f', 2)
-                     .arg(c.ours / compactingMs, 0, 'f', 2));
+    reportDetail(
+        QStringLiteral("the tenth start since the last compaction: %1 (ratio %2 against the raw floor)")
+            .arg(formatMs(tenthMs))
+            .arg(tenthMs / c.baseline, 0, 'f', 2));
     report1mPhases(folder.scratch, folder.database);
 }
 const FigureRegistrar startup1mReg("startup_1m", startup1mFigure);

@@ -6,14 +6,21 @@
 #include "mainwin/ui/frmedit.h"
 #include "search/ui/frmfind.h"
 #include "store/settings.h"
+#include "store/latebackup.h"
 #include "store/startup.h"
 #include "store/usermessages.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace tolva {
+
+namespace {
+// How often the main thread looks whether the start's backup copy is done.
+constexpr int kBackupPollMs = 50;
+} // namespace
 
 App::App(AppState& state) : m_state(state) {
     defineWindowCommands();
@@ -24,6 +31,9 @@ App::~App() {
     // The find window goes first: closing it would show the main window.
     m_find.reset();
     m_configure.reset();
+    // The program is ending: it does not wait for a backup still being copied.
+    if (m_lateBackup)
+        m_lateBackup->finishOrGiveUp();
     m_splash.reset();
     m_edit.reset();
 }
@@ -61,8 +71,10 @@ void App::runStartup() {
     StartupSequence sequence(m_state.programFolder, {[&splash](int per) { splash.RefBar(per); },
                                                      [] { QCoreApplication::processEvents(); }});
     sequence.setDefaultDataFolder(m_state.defaultDataFolder);
+    sequence.setBackupAfterWindow(true);
     std::optional<Settings> settings = sequence.run();
     m_folderLock = sequence.takeFolderLock();
+    m_lateBackup = sequence.takeLateBackup();
     if (!settings) {
         splash.closeBySequence();
         m_state.endProgram();
@@ -87,6 +99,35 @@ void App::runStartup() {
 
     showMainWindow();
     splash.closeBySequence();
+    if (m_lateBackup)
+        m_lateBackup->begin();
+    finishBackupWhenReady();
+}
+
+void App::finishBackupWhenReady() {
+    if (!m_lateBackup || m_lateBackup->finished())
+        return;
+    if (!m_lateBackup->ready()) {
+        // The copy's check is still running on its thread: look again soon,
+        // never holding up the window.
+        QTimer::singleShot(kBackupPollMs, this, [this] { finishBackupWhenReady(); });
+        return;
+    }
+    m_lateBackup->finish();
+}
+
+void App::finishLateBackup() {
+    if (m_lateBackup)
+        m_lateBackup->finish();
+}
+
+void App::giveUpLateBackup() {
+    // The backup is the folder's: it is finished, or a copy still under way
+    // given up, while the folder is held. Neither the system's end nor a
+    // move of the data waits for a backup of the old state.
+    if (m_lateBackup)
+        m_lateBackup->finishOrGiveUp();
+    m_lateBackup.reset();
 }
 
 void App::defineWindowCommands() {
@@ -188,6 +229,7 @@ void App::endBySystem() {
     // No other Tolva may start on the folder until this one is gone: the
     // lock goes only after the person is stored.
     m_claimedLock.reset();
+    giveUpLateBackup();
     m_folderLock.reset();
     m_state.endProgram();
 }
@@ -264,6 +306,7 @@ void App::adoptClaimedLock() {
     if (m_claimedFolder == m_state.settings.dataFolder) {
         if (!m_claimedLock)
             m_claimedLock = std::make_unique<DataFolderLock>(m_claimedFolder);
+        giveUpLateBackup();
         m_folderLock = std::move(m_claimedLock);
     }
     m_claimedLock.reset();

@@ -20,6 +20,7 @@
 namespace tolva {
 
 class FrmEdit;
+class LateBackup;
 class FrmFind;
 
 class App final : public QObject {
@@ -44,6 +45,10 @@ public:
     // closes the splash and ends the program.
     void StartUP();
     bool startupDone() const { return m_started; }
+    // Waits for the start's backup (a page copy checked on a thread of its
+    // own after the main window shows) and puts it in place; at once when
+    // there is none or it is done. The program's end does it too.
+    void finishLateBackup();
 
     // --- what the wiring of the commands uses ---
 
@@ -163,11 +168,15 @@ private:
     std::unique_ptr<QWidget> m_configure;
     std::unique_ptr<SplashWindow> m_splash;
     void runStartup();
+    void finishBackupWhenReady();
+    void giveUpLateBackup();
 
     // The lock of the data folder in use, taken by the start-up and handed
     // on by a move, and the one claimed for a move's new folder.
     std::unique_ptr<DataFolderLock> m_folderLock;
     std::unique_ptr<DataFolderLock> m_claimedLock;
+    // Destroyed before the lock: its end finishes the backup.
+    std::unique_ptr<LateBackup> m_lateBackup;
     QString m_claimedFolder;
     bool m_started = false;
     void adoptClaimedLock();

@@ -9,6 +9,7 @@
 #include "store/peopledb.h"
 #include "store/storelog.h"
 
+#include <limits>
 #include <thread>
 
 namespace tolva {
@@ -28,11 +29,10 @@ std::optional<int> noteOf(db::Database& file) {
 CopyPlan planCopy(db::Database::PageUse use, std::optional<int> pageCopies) {
     const bool fewFreePages =
         use.pages > 0 && double(use.freePages) < kFreeShareWorthCompacting * double(use.pages);
-    const bool compactedLately =
-        pageCopies && *pageCopies >= 0 && *pageCopies < kPageCopiesBetweenCompactions;
     CopyPlan plan;
-    if (fewFreePages && compactedLately)
-        plan = {CopyMethod::PageCopy, *pageCopies + 1, {}};
+    if (fewFreePages && pageCopies && *pageCopies >= 0)
+        plan = {
+            CopyMethod::PageCopy, *pageCopies < std::numeric_limits<int>::max() ? *pageCopies + 1 : 1, {}};
     plan.basis = QStringLiteral("%1 free pages of %2, %3 page copies since the last compaction")
                      .arg(use.freePages)
                      .arg(use.pages)
@@ -90,7 +90,9 @@ CopyFindings examineCopy(const QString& copy) {
         std::optional<QString> indexProblem;
         std::optional<Error> indexCheckFailed;
         {
-            const std::jthread indexCheck([&] {
+            const std::atomic<bool>* stop = db::threadStopFlag();
+            const std::jthread indexCheck([&, stop] {
+                db::setThreadStopFlag(stop); // the check is given up with the copy
                 try {
                     auto own = db::Database::open(copy, false, true);
                     indexProblem = db::indexDisagreement(own->connection(), QStringLiteral("Data"));
@@ -150,11 +152,13 @@ CopyFindings flushAndExamine(const QString& copy, StartupFileOps& ops) {
 }
 
 CopyFindings writeCopy(const QString& database, const QString& temp, const CopyPlan& plan,
-                       StartupFileOps& ops) {
+                       StartupFileOps& ops, const std::function<void()>& copied) {
     if (plan.method == CopyMethod::PageCopy)
         ops.copyPages(database, temp);
     else
         ops.compact(database, temp);
+    if (copied)
+        copied();
     notePageCopiesSinceCompaction(temp, plan.pageCopiesAfter, db::Flush::ByCaller);
     return flushAndExamine(temp, ops);
 }

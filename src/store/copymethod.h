@@ -3,6 +3,7 @@
 #include "store/engine/database.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace tolva {
@@ -11,18 +12,17 @@ namespace tolva {
 // the file, gives back its free pages and puts every table and index back in
 // order; at a million people it takes seconds. A page copy (SQLite's online
 // backup) takes the time of a file copy. The page copy serves while the file
-// has little to give back, and every tenth start compacts all the same, so
-// the rebuild is never far off.
+// has little to give back: a rebuild of a file without free pages would cost
+// a start seconds for pages it cannot give back.
 enum class CopyMethod { Compaction, PageCopy };
 
 // Free pages under this share of the file's pages are not worth a rebuild.
 constexpr double kFreeShareWorthCompacting = 0.05;
-// Page copies in a row after a compaction; the start after them compacts.
-constexpr int kPageCopiesBetweenCompactions = 9;
 
 // The file's own note of how many starts made their copy page by page since
 // the last compaction, kept in the file's properties so that it travels with
 // the file: the backup, a restored file and a moved data folder carry theirs.
+// Its count decides nothing; the log shows it beside the share of free pages.
 inline const QString kPageCopiesProperty = QStringLiteral("page_copies_since_compaction");
 
 struct CopyPlan {
@@ -31,9 +31,10 @@ struct CopyPlan {
     QString basis;           // what the choice was made from, for the log
 };
 
-// A compaction when the free pages are 5% of the pages or more, when the
-// last nine starts all copied page by page, or when the file has no usable
-// note (a file of unknown history); a page copy otherwise.
+// A compaction when the free pages are 5% of the pages or more (or the file
+// has no pages), or when the file has no usable note (a file of unknown
+// history, once: its copy carries a note from then on); a page copy
+// otherwise, however many page copies came before.
 CopyPlan planCopy(db::Database::PageUse use, std::optional<int> pageCopies);
 
 // planCopy for the file at database, read on a read-only connection of its
@@ -71,9 +72,10 @@ CopyFindings flushAndExamine(const QString& copy, StartupFileOps& ops);
 // by plan through ops, the plan's note written into it before its check (so
 // the check covers it, and only a copy that takes the database's place
 // counts a start), then flushed and examined. Raises Error when it cannot be
-// written; what was written stays for the caller to remove.
+// written; what was written stays for the caller to remove. copied, when
+// given, runs as soon as the copy is written, before anything else.
 CopyFindings writeCopy(const QString& database, const QString& temp, const CopyPlan& plan,
-                       StartupFileOps& ops);
+                       StartupFileOps& ops, const std::function<void()>& copied = {});
 
 // "a compaction" or "a page copy", for the log.
 QString describe(CopyMethod method);

@@ -1,6 +1,8 @@
 #include "store/earlycopy.h"
 
 #include "base/error.h"
+#include "store/engine/connection.h"
+#include "store/peopledb.h"
 #include "store/storelog.h"
 
 #include <QFileInfo>
@@ -36,20 +38,31 @@ const EarlyCopy::Outcome& EarlyCopy::wait() {
 }
 
 void EarlyCopy::make() {
+    db::setThreadStopFlag(&m_stop);
     try {
-        m_outcome.findings = writeCopy(m_database, m_temp, m_outcome.plan, m_ops);
-        // A commit by another program between the look at the file in start()
-        // and the end of the copy's read would make a copy of a later state
-        // than the one noted; the state it left is still there to see.
-        const std::optional<FileState> after = fileStateOf(m_database);
-        if (!after || *after != m_outcome.source) {
-            m_outcome.failure = QStringLiteral("roster.mdb changed while it was copied");
-            return;
-        }
-        m_outcome.made = true;
+        m_outcome.findings = writeCopy(m_database, m_temp, m_outcome.plan, m_ops, [this] {
+            // A commit by another program between the look at the file in
+            // start() and the end of the copy's read would make a copy of a
+            // later state than the one noted; the state it left is still
+            // there to see. Looked at as soon as the pages are read: a
+            // commit while the copy is checked leaves the copy as it was.
+            // The people counted in between are the copied file's.
+            m_outcome.sourcePeople = countPeopleAnew(m_database);
+            const std::optional<FileState> after = fileStateOf(m_database);
+            if (!after || *after != m_outcome.source)
+                m_outcome.failure = QStringLiteral("roster.mdb changed while it was copied");
+        });
+        m_outcome.made = m_outcome.failure.isEmpty();
     } catch (const Error& e) {
         m_outcome.failure = e.message();
     }
+    m_finished.store(true, std::memory_order_release);
+}
+
+bool EarlyCopy::madeFrom(const QString& database, const CopyPlan& plan) const {
+    const std::optional<FileState> now = fileStateOf(database);
+    return database == m_database && plan.method == m_outcome.plan.method &&
+           plan.pageCopiesAfter == m_outcome.plan.pageCopiesAfter && now && *now == m_outcome.source;
 }
 
 bool EarlyCopy::serves(const QString& database, const CopyPlan& plan) {
@@ -59,9 +72,7 @@ bool EarlyCopy::serves(const QString& database, const CopyPlan& plan) {
                                   << outcome.failure;
         return false;
     }
-    const std::optional<FileState> now = fileStateOf(database);
-    const bool same = database == m_database && plan.method == outcome.plan.method &&
-                      plan.pageCopiesAfter == outcome.plan.pageCopiesAfter && now && *now == outcome.source;
+    const bool same = madeFrom(database, plan);
     if (!same)
         qCInfo(lcStore) << "the copy made while the file was checked is not used: roster.mdb changed since";
     return same;

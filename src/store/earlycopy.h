@@ -5,6 +5,7 @@
 #include "store/filestate.h"
 
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -32,6 +33,7 @@ public:
         FileState source;      // the file it was copied from
         CopyPlan plan;         // the plan the copy was made by
         CopyFindings findings; // its quick check and the people it holds
+        int sourcePeople = -1; // the people of the file, counted as it was copied
         QString failure;       // why it was not made, for the log
     };
 
@@ -50,6 +52,15 @@ public:
 
     // Waits until the copy's thread has ended; returns at once after that.
     const Outcome& wait();
+    // Asks the copy's thread to give up: its reads and writes fail as
+    // interrupted soon after, and the outcome says it was not made.
+    void stop() { m_stop.store(true, std::memory_order_relaxed); }
+    // True once the copy's thread has ended; never waits.
+    bool finished() const { return m_finished.load(std::memory_order_acquire); }
+
+    // Without waiting: true when the copy is being made (or was) from the
+    // file now at database, in the state it has now, by the plan given.
+    bool madeFrom(const QString& database, const CopyPlan& plan) const;
 
     // True when the copy was made from the file now at database, in the
     // state it has now, by the plan given: the caller holds the write lock,
@@ -64,6 +75,8 @@ private:
     QString m_temp;
     StartupFileOps& m_ops;
     Outcome m_outcome;
+    std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
 

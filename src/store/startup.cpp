@@ -3,8 +3,13 @@
 #include "base/error.h"
 #include "base/prompter.h"
 #include "store/backupstreak.h"
+#include "store/copymethod.h"
 #include "store/earlycopy.h"
+#include "store/engine/connection.h"
+#include "store/filestate.h"
+#include "store/keepbackup.h"
 #include "store/keywordindex.h"
+#include "store/latebackup.h"
 #include "store/nameorderindex.h"
 #include "store/peopledb.h"
 #include "store/plainindexes.h"
@@ -27,6 +32,10 @@ StartupSequence::StartupSequence(QString programFolder, Hooks hooks, StartupFile
       m_ops(ops ? ops : &plainFileOps()) {}
 
 StartupSequence::~StartupSequence() = default;
+
+std::unique_ptr<LateBackup> StartupSequence::takeLateBackup() {
+    return std::move(m_lateBackup);
+}
 
 void StartupSequence::dropEarlyCopy(const StartupPaths& paths) {
     if (!m_earlyCopy)
@@ -81,7 +90,10 @@ std::optional<Settings> StartupSequence::run() {
 
     // The check of the database loop and the page copy the rotation will
     // most likely use read the same file side by side.
-    m_earlyCopy = EarlyCopy::start(paths.database, paths.temp, *m_ops);
+    // A start that leaves its backup until the windows show copies nothing
+    // now: the check has the disk to itself.
+    if (!m_backupAfterWindow)
+        m_earlyCopy = EarlyCopy::start(paths.database, paths.temp, *m_ops);
     if (!ensureDatabase(paths)) {
         m_lock.reset();
         return std::nullopt;
@@ -101,6 +113,10 @@ std::optional<Settings> StartupSequence::run() {
     refBar(40);
 
     std::optional<QString> failure;
+    if (!m_backupKept && (m_lateBackup = backupLater(paths))) {
+        refBar(80);
+        return settings;
+    }
     if (m_backupKept) {
         // After a failed restore the backup is the only copy of the people: a
         // rotation would delete it, so it is left alone this time.
@@ -118,7 +134,7 @@ std::optional<Settings> StartupSequence::run() {
     // The rotation has put the early copy in place or removed it, or kept it
     // as the one copy that holds the people when a rename failed.
     m_earlyCopy.reset();
-    noteBackupRefresh(paths, failure);
+    noteBackupRefresh(paths.folder, failure);
     refBar(80);
     return settings;
 }
@@ -133,15 +149,35 @@ bool StartupSequence::lockFolder(const QString& dataFolder) {
     return false;
 }
 
-void StartupSequence::noteBackupRefresh(const StartupPaths& paths, const std::optional<QString>& failure) {
+std::unique_ptr<LateBackup> StartupSequence::backupLater(const StartupPaths& paths) {
+    // Only a page copy can wait: a compaction must take roster.mdb's place
+    // before the windows open it, after a repair the rotation keeps the old
+    // backup, and a file left at rosttemp.mdb is the rotation's to judge.
+    if (!m_backupAfterWindow || backupMarkedToKeep(paths.folder) || m_ops->exists(paths.temp) ||
+        !fileStateOf(paths.database) || planCopy(paths.database).method != CopyMethod::PageCopy)
+        return nullptr;
+    // Another program writing to the file ends the start as the rotation
+    // would; a file that cannot be locked for writing is rotated as before.
+    try {
+        db::Connection probe(paths.database, db::Connection::Mode::ReadWrite);
+        probe.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        probe.exec(QStringLiteral("ROLLBACK"));
+    } catch (const Error& e) {
+        qCInfo(lcStore) << "the backup is rotated now:" << e.message();
+        return nullptr;
+    }
+    return std::make_unique<LateBackup>(paths, *m_ops);
+}
+
+void noteBackupRefresh(const QString& dataFolder, const std::optional<QString>& failure) {
     if (!failure) {
-        recordRefreshedBackup(paths.folder);
+        recordRefreshedBackup(dataFolder);
         return;
     }
     qCWarning(lcStore) << "the backup was not refreshed:" << *failure;
     // One failed start is no news (a file briefly in use, say); a backup
     // that stays old start after start is, and the user is told once.
-    if (recordMissedBackup(paths.folder, *failure) == kMissedBackupsBeforeTelling)
+    if (recordMissedBackup(dataFolder, *failure) == kMissedBackupsBeforeTelling)
         prompter().message(QStringLiteral("The automatic backup could not be refreshed") + QLatin1Char('\r') +
                            *failure + QLatin1Char('\r') +
                            QStringLiteral("Make room on the disk or make the data folder writable; Tolva "

@@ -13,6 +13,7 @@
 namespace tolva {
 
 class EarlyCopy;
+class LateBackup;
 struct CopyPlan;
 struct CopyFindings;
 
@@ -42,6 +43,10 @@ public:
 
     // The first run's data folder; unset, the program folder given above.
     void setDefaultDataFolder(QString folder) { m_defaultDataFolder = std::move(folder); }
+    // On, a start whose file is copied page by page leaves the backup to a
+    // LateBackup (see takeLateBackup) instead of rotating before run()
+    // returns: the program's windows need not wait for the copy's check.
+    void setBackupAfterWindow(bool on) { m_backupAfterWindow = on; }
 
     // Steps 1 to 7. nullopt: the program must end (corrupted settings file,
     // no owner's name given, another Tolva on the same data folder, the data
@@ -55,6 +60,9 @@ public:
     // The lock on the data folder that run() took; whoever keeps the program
     // running on that folder keeps it. Null before run() or after it failed.
     std::unique_ptr<DataFolderLock> takeFolderLock() { return std::move(m_lock); }
+    // The backup run() left to finish after the windows show; null when it
+    // rotated (or kept the backup) itself.
+    std::unique_ptr<LateBackup> takeLateBackup();
 
     // The pieces, for tests.
     // Step 4; false: end the program. A damaged roster.mdb is repaired into
@@ -80,7 +88,7 @@ private:
     void refBar(int per);
     void processEvents();
     bool lockFolder(const QString& dataFolder);
-    void noteBackupRefresh(const StartupPaths& paths, const std::optional<QString>& failure);
+    std::unique_ptr<LateBackup> backupLater(const StartupPaths& paths);
 
     // The database loop, in databaseloop.cpp.
     enum class Step { Checked, Built, Again, End };
@@ -109,8 +117,14 @@ private:
     std::unique_ptr<DataFolderLock> m_lock;
     // The page copy made while the first check runs; null when none is.
     std::unique_ptr<EarlyCopy> m_earlyCopy;
+    std::unique_ptr<LateBackup> m_lateBackup;
+    bool m_backupAfterWindow = false;
     bool m_backupKept = false;
     bool m_inUse = false; // another program was writing to the database at the rotation
 };
+
+// Notes that a start refreshed the backup (failure unset) or did not; at
+// the third start in a row without a new backup the user is told why.
+void noteBackupRefresh(const QString& dataFolder, const std::optional<QString>& failure);
 
 } // namespace tolva

@@ -3,9 +3,12 @@
 #include "base/twips.h"
 #include "mainwin/ui/frmedit.h"
 #include "search/ui/frmfind.h"
+#include "store/copymethod.h"
+#include "store/filestate.h"
 #include "store/recordbinding.h"
 #include "store/settings.h"
 #include "store/ui/splashwindow.h"
+#include "support/peoplefixture.h"
 #include "support/tempfolder.h"
 #include "support/windowtesting.h"
 
@@ -180,6 +183,47 @@ private slots:
         for (int expected : {20, 25, 35, 40, 80, 85, 90, 95})
             QVERIFY2(seen.contains(expected), qPrintable(QString::number(expected)));
         QCOMPARE(prompter.waitDepth, 0);
+    }
+
+    // A start whose file is copied page by page shows the main window on
+    // the very file it found; the copy becomes the backup afterwards, and
+    // the program's end gives up a copy not yet made.
+    void aPageCopyStartMakesItsBackupAfterTheWindowShows_data() {
+        QTest::addColumn<bool>("waitForIt");
+        QTest::newRow("the backup finished") << true;
+        QTest::newRow("the program ends at once") << false;
+    }
+    void aPageCopyStartMakesItsBackupAfterTheWindowShows() {
+        QFETCH(bool, waitForIt);
+        test::TempFolder folder;
+        const QString roster = folder.file("roster.mdb");
+        test::makePeopleDatabase(roster, test::manyPeople(600));
+        notePageCopiesSinceCompaction(roster, 0);
+        const QList<QStringList> before = test::allRows(roster);
+        test::makePeopleDatabase(folder.file("rostback.mdb"), test::manyPeople(3));
+        const QList<QStringList> oldBackup = test::allRows(folder.file("rostback.mdb"));
+        SaveSettings(Settings{"Ann Owner", 0, folder.path(), "", "", ""}, folder.path());
+        const std::optional<FileState> found = fileStateOf(roster);
+
+        ScriptedPrompter prompter;
+        {
+            Run run{folder.path()};
+            run.application.start();
+            QVERIFY(waitForStartup(run.application));
+            QVERIFY(run.application.frmEdit()->isVisible());
+            QCOMPARE(run.application.frmEdit()->state().TotalCount, 600);
+            // The same file, not a copy renamed into its place.
+            QCOMPARE(fileStateOf(roster)->inode, found->inode);
+            if (waitForIt) {
+                run.application.finishLateBackup();
+                QCOMPARE(test::allRows(folder.file("rostback.mdb")), before);
+            }
+        }
+        const QList<QStringList> backup = test::allRows(folder.file("rostback.mdb"));
+        QVERIFY(backup == before || (!waitForIt && backup == oldBackup));
+        QCOMPARE(test::allRows(roster), before);
+        QVERIFY(!QFile::exists(folder.file("rosttemp.mdb")));
+        QVERIFY(prompter.messages.isEmpty());
     }
 
     // The configuration's wiring hands the start-up its window; the App

@@ -1,6 +1,7 @@
 // How the start-up makes rosttemp.mdb: page for page while the file has
-// little to give back, compacted when it has, when its history is unknown and
-// at every tenth start. Either way the rotation ends as it always did.
+// little to give back, however many starts did so before; compacted when it
+// has, and when its history is unknown. Either way the rotation ends as it
+// always did.
 
 #include "base/scriptedprompter.h"
 #include "enginefixture.h"
@@ -40,12 +41,13 @@ private slots:
         QTest::newRow("no note: a file of unknown history is compacted")
             << "none" << false << kCompaction << 0;
         QTest::newRow("compacted the start before") << "0" << false << kPageCopy << 1;
-        QTest::newRow("the ninth page copy in a row") << "8" << false << kPageCopy << 9;
-        QTest::newRow("nine page copies in a row: the tenth start compacts")
-            << "9" << false << kCompaction << 0;
+        QTest::newRow("nine page copies in a row: the tenth start copies too")
+            << "9" << false << kPageCopy << 10;
         QTest::newRow("a note that is no count") << "soon" << false << kCompaction << 0;
         QTest::newRow("a negative note") << "-2" << false << kCompaction << 0;
+        QTest::newRow("a note at the top of the count") << "2147483647" << false << kPageCopy << 1;
         QTest::newRow("many free pages") << "0" << true << kCompaction << 0;
+        QTest::newRow("many free pages after many page copies") << "40" << true << kCompaction << 0;
     }
     void theFileSaysHowItIsCopied() {
         QFETCH(QString, note);
@@ -81,24 +83,27 @@ private slots:
         QCOMPARE(db::Database::open(roster, false, true)->pageUse().freePages, pageCopy ? use.freePages : 0);
     }
 
-    // Whatever the starts in between, the tenth compacts: a failed start
-    // counts nothing, since its copy never takes the database's place.
-    void everyTenthStartCompacts() {
+    // After its first compaction, a file without free pages is only copied
+    // page by page (a failed start counts nothing: its copy never takes the
+    // database's place); the start after people were removed compacts.
+    void onlyFreePagesBringACompaction() {
         TempFolder program, data;
         writeSettings(program.path(), data.path());
-        makePeopleDatabase(data.file("roster.mdb"), samplePeople());
+        const QString roster = data.file("roster.mdb");
+        makePeopleDatabase(roster, manyPeople(600));
         QString methods;
-        for (int start = 0; start < 22; ++start) {
+        for (int start = 0; start < 14; ++start) {
             ScriptedPrompter prompts;
             FaultyOps ops;
             if (start == 5)
                 ops.failing = QStringList{"rename rosttemp.mdb roster.mdb"};
+            if (start == 12)
+                sqliteExec(roster, "DELETE FROM Data WHERE ID > 150");
             QVERIFY(StartupSequence(program.path(), {}, &ops).run().has_value());
             methods += ops.log.contains(kCompaction) ? 'C' : ops.log.contains(kPageCopy) ? 'p' : '?';
         }
-        QCOMPARE(methods, QStringLiteral("Cppppppppp"
-                                         "pCppppppppp"
-                                         "C"));
+        QCOMPARE(methods, QStringLiteral("CpppppppppppCp"));
+        QCOMPARE(pageCopiesSinceCompaction(roster), std::optional<int>(1));
     }
 
     // Free pages under 5% of the pages are not worth a rebuild; 5% are.

@@ -120,6 +120,9 @@ void Database::compact(const QString& source, const QString& destination, Flush 
 
 namespace {
 
+// Pages copied between two looks at the stop flag: a few tens of MB.
+constexpr int kPagesPerCopyStep = 4096;
+
 struct FinishBackup {
     void operator()(sqlite3_backup* b) const { sqlite3_backup_finish(b); }
 };
@@ -143,7 +146,20 @@ void Database::copyPages(const QString& source, const QString& destination, Flus
             sqlite3_backup_init(to.db(), "main", from->db(), "main"));
         if (!backup)
             throw sqliteError(to.db(), sqlite3_errcode(to.db()));
-        const int stepped = sqlite3_backup_step(backup.get(), -1);
+        // In steps, so that a thread's stop flag can end the copy; the read
+        // transaction holds off writers from the first page to the last, as
+        // a copy in one step would.
+        const std::atomic<bool>* stop = threadStopFlag();
+        from->exec(QStringLiteral("BEGIN"));
+        from->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        int stepped = SQLITE_OK;
+        while (stepped == SQLITE_OK) {
+            if (stop && stop->load(std::memory_order_relaxed)) {
+                stepped = SQLITE_INTERRUPT;
+                break;
+            }
+            stepped = sqlite3_backup_step(backup.get(), kPagesPerCopyStep);
+        }
         // An I/O failure (a full disk) is kept for the finish to report; a
         // source another connection holds locked is only what the step said.
         const int finished = sqlite3_backup_finish(backup.release());
@@ -153,6 +169,7 @@ void Database::copyPages(const QString& source, const QString& destination, Flus
             throw sqliteError(stepped, QStringLiteral("Cannot copy '%1': %2")
                                            .arg(source, QString::fromUtf8(sqlite3_errstr(stepped))));
     }
+    from->exec(QStringLiteral("COMMIT"));
     from->close();
     if (flush == Flush::Now)
         syncFile(destination);

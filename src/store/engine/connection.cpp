@@ -11,7 +11,23 @@ namespace tolva::db {
 namespace {
 // Atomic: the start-up opens connections on threads of its own.
 std::atomic<int> g_busyTimeoutMs{kBusyTimeoutMs};
+thread_local const std::atomic<bool>* t_stopFlag = nullptr;
+
+// The virtual machine's instructions between two looks at the stop flag.
+constexpr int kStopCheckInstructions = 10000;
+
+int stopRequested(void* flag) {
+    return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
+}
 } // namespace
+
+void setThreadStopFlag(const std::atomic<bool>* flag) {
+    t_stopFlag = flag;
+}
+
+const std::atomic<bool>* threadStopFlag() {
+    return t_stopFlag;
+}
 
 int busyTimeoutMs() {
     return g_busyTimeoutMs.load(std::memory_order_relaxed);
@@ -223,6 +239,9 @@ Connection::Connection(const QString& path, Mode mode) : m_path(path), m_readOnl
         throw sqliteError(opened, rc);
     sqlite3_extended_result_codes(opened, 1);
     sqlite3_busy_timeout(opened, busyTimeoutMs());
+    if (t_stopFlag)
+        sqlite3_progress_handler(opened, kStopCheckInstructions, stopRequested,
+                                 const_cast<std::atomic<bool>*>(t_stopFlag));
     // A double-quoted name is a name, never a text: a missing column fails
     // the statement instead of showing its own name in every row.
     sqlite3_db_config(opened, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -136,5 +137,13 @@ constexpr int kBusyTimeoutMs = 3000;
 // wait the whole three seconds to see the program give up.
 int busyTimeoutMs();
 void setBusyTimeoutMs(int ms);
+
+// A flag that stops the long reads of the calling thread: every connection
+// this thread opens while it is set checks it now and then, and a statement
+// (or a page copy) under way when it turns true fails as interrupted. For
+// work on a thread of its own that the program may give up on; null (the
+// default) for none. The flag must outlive the connections.
+void setThreadStopFlag(const std::atomic<bool>* flag);
+const std::atomic<bool>* threadStopFlag();
 
 } // namespace tolva::db
