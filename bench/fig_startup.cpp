@@ -67,9 +67,9 @@ struct StartupFolder {
     }
     // The people the main window counts; raises unless the run ended where a
     // start-up must: on the main window shown, with a backup and no copy left.
-    int endedOnTheMainWindow(const ProgramRun& run, const QString& figure) const {
+    int endedOnTheMainWindow(ProgramRun& run, const QString& figure) const {
         // The backup of a page-copy start is finished after the window shows.
-        run.splash->finishLateBackup();
+        run.application.finishLateBackup();
         expectNoMessages(figure);
         if (!run.application.frmEdit() || !run.application.frmEdit()->isVisible() || run.app.endRequested ||
             !QFileInfo::exists(backup) || QFileInfo::exists(temp))
