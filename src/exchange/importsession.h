@@ -199,6 +199,15 @@ private:
     static constexpr qint64 kPlainAsideAfter = 10000;
     qint64 m_plainAsideAfter = -1; // people stored; -1: never
     bool m_plainAside = false;
+    // With the plain indexes aside the batches only append to the table, so
+    // a small page cache does as well as a large one; it also bounds what
+    // the sorts that build the indexes again hold in memory (SQLite sorts in
+    // runs of the cache's size), and the keyword index's build. So a large
+    // import's memory stays flat.
+    static constexpr int kAsideCacheKb = 16384;
+    std::optional<qint64> m_cacheBefore; // PRAGMA cache_size while the indexes are aside
+    void useSmallCache();
+    void restoreCache();
 };
 
 } // namespace tolva::exchange

@@ -16,7 +16,13 @@ namespace tolva::db {
 // current, so opening a large table costs about eight bytes per row.
 class Dynaset final : public Cursor {
 public:
-    Dynaset(ConnectionPtr conn, SourcePlan plan, bool updatable);
+    // Which rows the set holds. AddedLast (kAppendOnly) is for code that only
+    // adds, many rows at a time: the set opens empty, reading no key, and
+    // after each Update holds just the row added last (current, as a new row
+    // is in a set that had none), so its memory stays flat however many rows
+    // it adds. Every other operation works on the rows it holds.
+    enum class Rows { All, AddedLast };
+    Dynaset(ConnectionPtr conn, SourcePlan plan, bool updatable, Rows rows = Rows::All);
 
     void findFirst(const QString& criteria) override;
     bool noMatch() const override { return m_noMatch; }
@@ -68,6 +74,7 @@ private:
     ConnectionPtr m_conn;
     SourcePlan m_plan;
     bool m_updatable = false;
+    Rows m_rows = Rows::All;
     bool m_closed = false;
     std::vector<qint64> m_keys;
     // Keys added or edited through this set: their place in the set's
