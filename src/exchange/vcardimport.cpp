@@ -344,7 +344,9 @@ VCardImportResult importVCards(const QString& path, ImportSession& session) {
         if (!person->referrerUid.isEmpty())
             referred.append({id, person->referrerUid});
     }
-    if (!session.attempt([&] { session.finish(); }))
+    // The referrals are set before the indexes are built again, so the
+    // index of REFERRED is built once rather than kept in step.
+    if (!session.attempt([&] { session.commitNow(); }))
         return abandon();
     if (!setReferrals(session, idOfUid, referred))
         return abandon();
