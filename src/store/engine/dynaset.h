@@ -22,7 +22,7 @@ public:
     // is in a set that had none), so its memory stays flat however many rows
     // it adds. Every other operation works on the rows it holds.
     enum class Rows { All, AddedLast };
-    Dynaset(ConnectionPtr conn, SourcePlan plan, bool updatable, Rows rows = Rows::All);
+    Dynaset(ConnectionPtr conn, SourcePlan plan, bool updatable, Rows held = Rows::All);
 
     void findFirst(const QString& criteria) override;
     bool noMatch() const override { return m_noMatch; }
