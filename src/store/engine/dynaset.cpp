@@ -304,7 +304,8 @@ void Dynaset::checkBuffer() const {
 // The INSERT for one set of given columns, built once for each such set:
 // rows added one after another give the same columns again and again.
 const Dynaset::InsertPlan& Dynaset::insertPlan() {
-    std::vector<bool> given = m_dirty;
+    std::vector<bool>& given = m_given;
+    given = m_dirty;
     if (m_autoIncrementColumn >= 0)
         given[size_t(m_autoIncrementColumn)] = true;
     // Rows added one after another mostly give the same fields.
@@ -341,7 +342,7 @@ const Dynaset::InsertPlan& Dynaset::insertPlan() {
         plan.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
-    m_lastInsertPlan = &*m_insertPlans.emplace(std::move(given), std::move(plan)).first;
+    m_lastInsertPlan = &*m_insertPlans.emplace(given, std::move(plan)).first;
     return m_lastInsertPlan->second;
 }
 

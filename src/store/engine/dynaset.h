@@ -5,7 +5,7 @@
 #include "store/engine/sourceplan.h"
 
 #include <QStringList>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -81,9 +81,12 @@ private:
     // order may differ from where the keyset keeps them.
     std::unordered_set<qint64> m_touched;
     int m_autoIncrementColumn = -1;
-    std::vector<bool> m_primaryColumn;                     // per column: part of the primary key
-    QStringList m_keyFieldsNotShown;                       // key fields the set has no column for
-    std::map<std::vector<bool>, InsertPlan> m_insertPlans; // by the columns given
+    std::vector<bool> m_primaryColumn; // per column: part of the primary key
+    QStringList m_keyFieldsNotShown;   // key fields the set has no column for
+    // By the columns given, hashed: people of a vCard file give many sets of
+    // fields, and an ordered map compared them bit by bit.
+    std::unordered_map<std::vector<bool>, InsertPlan> m_insertPlans;
+    std::vector<bool> m_given; // the columns the row being stored gives, kept for its capacity
     const std::pair<const std::vector<bool>, InsertPlan>* m_lastInsertPlan = nullptr;
 
     mutable Statement m_rowStatement;
