@@ -6,16 +6,23 @@
 #include "harness.h"
 #include "rawsqlite.h"
 #include "scratch.h"
+#include "session.h"
 
 #include "base/error.h"
 #include "base/scriptedprompter.h"
 #include "exchange/charset.h"
 #include "exchange/csvexport.h"
 #include "exchange/importfile.h"
+#include "exchange/ui/importdata.h"
+#include "mainwin/roster.h"
+#include "mainwin/ui/frmedit.h"
 #include "store/peopledb.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -25,6 +32,7 @@ namespace tolva::bench {
 namespace {
 
 constexpr qint64 k100k = 100000;
+constexpr qint64 k1M = 1000000;
 
 // TolvaIT for "*" in SQLite's own dialect, with the export's fifteen columns,
 // in the export's order, so both sides write the same file. The order is a
@@ -124,25 +132,41 @@ void exportFigure(const FigureContext& ctx) {
 }
 const FigureRegistrar exportReg("export_100k", exportFigure);
 
-// The rows of a people file as the baseline inserts them: fifteen texts each.
-std::vector<std::vector<std::string>> readRows(const QString& database) {
-    RawDb raw(database, true);
-    RawStatement st(raw, kRawExportSql);
-    std::vector<std::vector<std::string>> rows;
-    while (st.step()) {
-        std::vector<std::string> row;
-        for (int i = 0; i < 15; ++i)
-            row.emplace_back(st.columnText(i));
-        rows.push_back(std::move(row));
+// The rows of a people file as the baseline inserts them: fifteen texts
+// each, packed end to end, so a million of them fit in the memory of the
+// process that times the floor.
+class PackedRows {
+public:
+    static constexpr int kColumns = 15;
+    explicit PackedRows(const QString& database) {
+        RawDb raw(database, true);
+        RawStatement st(raw, kRawExportSql);
+        while (st.step()) {
+            for (int i = 0; i < kColumns; ++i) {
+                m_text += st.columnText(i);
+                m_ends.push_back(m_text.size());
+            }
+        }
+        m_text.shrink_to_fit();
+        m_ends.shrink_to_fit();
     }
-    return rows;
-}
+    size_t size() const { return m_ends.size() / kColumns; }
+    std::string_view text(size_t row, int column) const {
+        const size_t at = row * kColumns + size_t(column);
+        const size_t begin = at == 0 ? 0 : m_ends[at - 1];
+        return std::string_view(m_text).substr(begin, m_ends[at] - begin);
+    }
+
+private:
+    std::string m_text;
+    std::vector<size_t> m_ends;
+};
 
 // The fair floor of an import: the same rows into the same schema with raw
 // prepared statements in one transaction, every index of table Data (the
 // plain ones and the keyword index with its triggers) built once at the
 // end rather than kept in step row by row.
-void rawInsertIndexingAtTheEnd(const QString& database, const std::vector<std::vector<std::string>>& rows) {
+void rawInsertIndexingAtTheEnd(const QString& database, const PackedRows& rows) {
     RawDb raw(database);
     raw.exec("BEGIN");
     std::vector<std::string> indexes;
@@ -174,9 +198,9 @@ void rawInsertIndexingAtTheEnd(const QString& database, const std::vector<std::v
             raw, "INSERT INTO Data (PREFIX, FIRST_NAME, LAST_NAME, SUFFIX, COMPANY, ADDR, CITY, STATE, "
                  "ZIP, PHONE, FAX_PHONE, HOME_PHONE, E_MAIL, TITLE, NOTES, REFERRED) "
                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, 0)");
-        for (const auto& row : rows) {
-            for (int i = 0; i < 15; ++i)
-                st.bindText(i + 1, row[size_t(i)]);
+        for (size_t row = 0; row < rows.size(); ++row) {
+            for (int i = 0; i < PackedRows::kColumns; ++i)
+                st.bindText(i + 1, rows.text(row, i));
             st.step();
             st.reset();
         }
@@ -217,7 +241,7 @@ void importFigure(const FigureContext& ctx) {
     const QString file = scratch.file(QStringLiteral("people.csv"));
     exchange::exportToFile(source, QStringLiteral("*"), file);
     const EmptyTarget target(scratch);
-    const auto rows = readRows(source);
+    const PackedRows rows(source);
 
     int stored = 0;
     const Work ours{[&] { stored = exchange::importFile(target.path(), file).stored; },
@@ -235,6 +259,94 @@ void importFigure(const FigureContext& ctx) {
         QStringLiteral("%1 people from a file of %2").arg(stored).arg(formatMb(QFile(file).size() / 1024.0)));
 }
 const FigureRegistrar importReg("import_100k", importFigure);
+
+// Child task: "&Import Data" as the menu runs it, in a process of its own so
+// its peak memory is the import's: the main window open on the people file,
+// the file-name question answered with the file, the progress window shown,
+// the closing message taken by the dialog seam. Prints the time and peak
+// memory up to the end of the import (when the main window is asked to show
+// the whole table), and the same after the table is shown.
+int importWindowTask(const QStringList& args) {
+    const QString dataFolder = args.value(0);
+    const QString file = args.value(1);
+    ScriptedPrompter& prompter = benchPrompter();
+    MainWindowSession session(dataFolder);
+    const long before = peakRssKb();
+    prompter.setNextInput(file);
+    QElapsedTimer timer;
+    qint64 importMs = 0;
+    long importPeak = 0;
+    timer.start();
+    exchange::ImportData({dataFolder, [&] { session.window().hide(); },
+                          [&] {
+                              importMs = timer.elapsed();
+                              importPeak = peakRssKb();
+                              session.window().roster().reTOLVAall();
+                          },
+                          [&] {
+                              session.window().show();
+                              settleEvents();
+                          }});
+    const qint64 allMs = timer.elapsed();
+    const QString expected = QStringLiteral("%1 people were stored.").arg(args.value(2));
+    if (prompter.messages != QStringList{expected} || !prompter.questions.isEmpty()) {
+        std::fprintf(stderr, "the import showed: %s\n",
+                     qPrintable((prompter.messages + prompter.questions).join(QLatin1String(" | "))));
+        return 1;
+    }
+    std::printf("ms=%lld\npeak_kb=%ld\nbefore_kb=%ld\nall_ms=%lld\nall_peak_kb=%ld\n", importMs, importPeak,
+                before, allMs, peakRssKb());
+    return 0;
+}
+const ChildTaskRegistrar importWindowReg("import_window", importWindowTask);
+
+// A million people through the menu command against the fair floor, with
+// the peak memory of the import's process.
+void import1mFigure(const FigureContext& ctx) {
+    const QString source = cachedPeopleDatabase(k1M);
+    ScratchFolder scratch;
+    const QString file = scratch.file(QStringLiteral("people.csv"));
+    exchange::exportToFile(source, QStringLiteral("*"), file);
+    const EmptyTarget target(scratch);
+    const PackedRows rows(source);
+    // Each side takes a minute or two: a few runs, no warm-up (the export
+    // has just read the file into the cache).
+    const int runs = std::min(ctx.runs, 3);
+    std::vector<double> ours;
+    std::vector<double> floor;
+    std::vector<double> peaks;
+    std::map<QString, QString> last;
+    for (int run = 0; run < runs; ++run) {
+        const bool oursFirst = run % 2 == 0;
+        for (int side = 0; side < 2; ++side) {
+            target.reset();
+            if ((side == 0) == oursFirst) {
+                const auto child = runChild(QStringLiteral("import_window"),
+                                            {scratch.path(), file, QString::number(rows.size())});
+                ours.push_back(child.at(QStringLiteral("ms")).toDouble());
+                peaks.push_back(child.at(QStringLiteral("peak_kb")).toDouble());
+                last = child;
+            } else {
+                floor.push_back(timeMs([&] { rawInsertIndexingAtTheEnd(target.path(), rows); }));
+            }
+        }
+    }
+    expectNoMessages(QStringLiteral("import_1m"));
+    const Comparison c{median(ours), median(floor), runs};
+    reportRatio(QStringLiteral("import_1m"), c, QStringLiteral("<= 2.0"));
+    const double peak = *std::max_element(peaks.begin(), peaks.end());
+    reportValue(QStringLiteral("import_1m_rss_mb"), peak / 1024.0, QStringLiteral("MB"),
+                QStringLiteral("<= 100 MB"));
+    reportDetail(QStringLiteral("%1 people from a file of %2 through the menu command, the main window open; "
+                                "peak memory of its process %3, %4 of it before the import began")
+                     .arg(rows.size())
+                     .arg(formatMb(QFile(file).size() / 1024.0), formatMb(peak),
+                          formatMb(last.at(QStringLiteral("before_kb")).toDouble())));
+    reportDetail(QStringLiteral("with the whole table shown again after it: %1, peak %2")
+                     .arg(formatMs(last.at(QStringLiteral("all_ms")).toDouble()),
+                          formatMb(last.at(QStringLiteral("all_peak_kb")).toDouble())));
+}
+const FigureRegistrar import1mReg("import_1m", import1mFigure);
 
 // The same people as vCard cards against the CSV import of them.
 void vcardImportFigure(const FigureContext& ctx) {

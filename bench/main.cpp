@@ -42,6 +42,7 @@ constexpr KnownFigure kFigures[] = {
     {"report_100k", "the printouts"},
     {"export_100k", "the export"},
     {"import_100k", "the import"},
+    {"import_1m", "the import"},
     {"vcard_import_100k", "the vCard import"},
     {"tree_1m", "the referral tree"},
     {"best_all_100k", "the referral tree"},

@@ -100,7 +100,9 @@ ImportOutcome importFile(const QString& databasePath, const QString& filePath, c
         // Room for the indexes of a large table: a batch then finds the
         // pages it changes in memory instead of reading them again.
         db->connection().exec(QStringLiteral("PRAGMA cache_size = -65536"));
-        data = db->openRecordset(QStringLiteral("Data"), db::RecordsetType::Dynaset);
+        // Adds only: a set that kept every added person's key would grow
+        // with the file.
+        data = db->openRecordset(QStringLiteral("Data"), db::RecordsetType::Dynaset, db::kAppendOnly);
     } catch (const Error& e) {
         // The question still comes, so the user meets every failure the
         // same way; there is nothing to go on with.

@@ -45,6 +45,7 @@ ImportSession::~ImportSession() {
                             << e.message();
     }
     restoreKeywordIndex();
+    restoreCache();
 }
 
 void ImportSession::setPlainIndexesAsideWhenLarge() {
@@ -57,6 +58,7 @@ void ImportSession::setPlainIndexesAsideWhenLarge() {
         attempt.commit();
         m_plainAside = true;
         qCInfo(lcImport) << "plain indexes set aside after" << m_stored << "people";
+        useSmallCache();
     } catch (const Error& e) {
         m_plainAsideAfter = -1; // kept in step as they are
         qCWarning(lcImport) << "the plain indexes cannot be set aside:" << e.message();
@@ -72,6 +74,30 @@ void ImportSession::restorePlainIndexes() {
     people::restorePlainIndexes(m_db);
     m_plainAside = false;
     qCInfo(lcImport) << "plain indexes built again after the import";
+}
+
+void ImportSession::useSmallCache() {
+    if (m_cacheBefore)
+        return;
+    try {
+        db::Connection& conn = m_db.connection();
+        const qint64 before = conn.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+        conn.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kAsideCacheKb));
+        m_cacheBefore = before;
+    } catch (const Error& e) {
+        qCWarning(lcImport) << "the page cache keeps its size:" << e.message();
+    }
+}
+
+void ImportSession::restoreCache() {
+    if (!m_cacheBefore)
+        return;
+    try {
+        m_db.connection().exec(
+            QStringLiteral("PRAGMA cache_size = %1").arg(*std::exchange(m_cacheBefore, {})));
+    } catch (const Error& e) {
+        qCWarning(lcImport) << "the page cache keeps its small size:" << e.message();
+    }
 }
 
 void ImportSession::setKeywordIndexAsideWhenLarge() {
@@ -290,7 +316,9 @@ bool ImportSession::goOnAfter(const Error& e, int place) {
 void ImportSession::finish() {
     commit();
     restorePlainIndexes();
+    // The keyword index too is built with the small cache.
     restoreKeywordIndex();
+    restoreCache();
     showProgressNow();
 }
 

@@ -125,6 +125,13 @@ public:
     const QString& progressText() const { return m_progressText; }
     void setProgressText(const QString& text);
 
+    // Commits the open batch, as before an error question, leaving the
+    // indexes aside: a pass over the people stored (the referrals of a
+    // vCard file) then changes them without keeping the indexes in step.
+    // Raises when the commit fails, its people stored again as far as they
+    // go (see commit()).
+    void commitNow() { commit(); }
+
     // Commits the last batch, builds again the indexes the import set aside
     // (the progress window says so meanwhile), and shows the last progress
     // text.
@@ -199,6 +206,15 @@ private:
     static constexpr qint64 kPlainAsideAfter = 10000;
     qint64 m_plainAsideAfter = -1; // people stored; -1: never
     bool m_plainAside = false;
+    // With the plain indexes aside the batches only append to the table, so
+    // a small page cache does as well as a large one; it also bounds what
+    // the sorts that build the indexes again hold in memory (SQLite sorts in
+    // runs of the cache's size), and the keyword index's build. So a large
+    // import's memory stays flat.
+    static constexpr int kAsideCacheKb = 8192;
+    std::optional<qint64> m_cacheBefore; // PRAGMA cache_size while the indexes are aside
+    void useSmallCache();
+    void restoreCache();
 };
 
 } // namespace tolva::exchange

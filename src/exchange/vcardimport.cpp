@@ -53,6 +53,16 @@ public:
         else
             note(label, value);
     }
+    // The same, the label made of the property only when the value goes to
+    // the notes: most values fill their field.
+    void put(Field f, const QString& value, const VCardProperty& labelled) {
+        if (value.isEmpty())
+            return;
+        if (m_person.fields[f].isEmpty() && fitsField(f, value))
+            m_person.fields[f] = value;
+        else
+            note(labelOf(labelled), value);
+    }
     void note(const QString& label, const QString& value) {
         if (!value.isEmpty())
             m_person.notes << label + QStringLiteral(": ") + value;
@@ -231,14 +241,14 @@ CardPerson personOfCard(const VCard& card) {
         } else if (name == QLatin1String("ORG")) {
             const QStringList units = splitVCardValue(p.value, p.breaks);
             if (!orgSeen)
-                fill.put(people::COMPANY, units.value(0), labelOf(p));
+                fill.put(people::COMPANY, units.value(0), p);
             else
                 fill.note(labelOf(p), units.value(0));
             for (qsizetype i = 1; i < units.size(); ++i)
                 fill.note(QStringLiteral("Department"), units[i]);
             orgSeen = true;
         } else if (name == QLatin1String("TITLE")) {
-            fill.put(people::TITLE, unescapeVCardText(p.value, p.breaks), labelOf(p));
+            fill.put(people::TITLE, unescapeVCardText(p.value, p.breaks), p);
         } else if (name == QLatin1String("ADR")) {
             const QStringList a =
                 splitVCardValue(p.value, p.breaks); // box;extended;street;city;region;code;country
@@ -266,9 +276,9 @@ CardPerson personOfCard(const VCard& card) {
             if (kind == Phone::Other)
                 fill.note(labelOf(p), v);
             else
-                fill.put(f, v, labelOf(p));
+                fill.put(f, v, p);
         } else if (name == QLatin1String("EMAIL")) {
-            fill.put(people::E_MAIL, unescapeVCardText(p.value, p.breaks), labelOf(p));
+            fill.put(people::E_MAIL, unescapeVCardText(p.value, p.breaks), p);
         } else if (name == QLatin1String("NOTE")) {
             const QString note = unescapeVCardText(p.value, p.breaks);
             if (person.fields[people::NOTES].isEmpty())
@@ -344,7 +354,9 @@ VCardImportResult importVCards(const QString& path, ImportSession& session) {
         if (!person->referrerUid.isEmpty())
             referred.append({id, person->referrerUid});
     }
-    if (!session.attempt([&] { session.finish(); }))
+    // The referrals are set before the indexes are built again, so the
+    // index of REFERRED is built once rather than kept in step.
+    if (!session.attempt([&] { session.commitNow(); }))
         return abandon();
     if (!setReferrals(session, idOfUid, referred))
         return abandon();

@@ -97,6 +97,35 @@ private slots:
                                                 "Why each question was asked is written in " +
                                                 rig.people.folder() + "/tolva-import.log"});
     }
+
+    // The import adds through a set of its own that keeps none of the people
+    // it added; the main window's set, read again after it, shows each of
+    // them and its moves walk through them all in name order.
+    void theMainWindowWalksThroughEveryImportedPerson() {
+        test::MainWindowRig rig;
+        rig.people.add("Moss", "Kim");
+        QVERIFY(rig.open());
+        const QStringList last{"Young", "Baker", "Quinn", "Adams", "Nash"};
+        QByteArray lines;
+        for (const QString& name : last)
+            lines += line("Pat", name);
+        test::writeBytes(rig.people.folder() + "/MANY.CSV", kHeader + lines);
+        rig.prompter.setNextInput(QStringLiteral("many"));
+        rig.w().menuItem("mimport")->trigger();
+        QCOMPARE(rig.prompter.messages, QStringList{"5 people were stored."});
+        QCOMPARE(rig.w().state().TotalCount, 6);
+        QStringList expected = last + QStringList{"Moss"};
+        expected.sort();
+        QStringList shown{rig.box(2)->text()};
+        for (int i = 1; i < expected.size(); ++i) {
+            rig.w().roster().GoNext();
+            shown << rig.box(2)->text();
+        }
+        QCOMPARE(shown, expected);
+        // Past the last one the window stays on it.
+        rig.w().roster().GoNext();
+        QCOMPARE(rig.box(2)->text(), expected.last());
+    }
 };
 
 QTEST_MAIN(TestExchangeCommands)

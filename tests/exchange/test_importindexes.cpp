@@ -42,6 +42,20 @@ QByteArray peopleFile(int n) {
     return bytes;
 }
 
+// n cards; every card after the first names the first as its referrer.
+QByteArray cardsFile(int n) {
+    QByteArray bytes;
+    for (int i = 0; i < n; ++i) {
+        bytes += QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nN:L%1;F%1;;;\r\nFN:F%1 L%1\r\nUID:card-%1\r\n")
+                     .arg(i)
+                     .toUtf8();
+        if (i > 0)
+            bytes += "X-TOLVA-REFERRED-BY:card-0\r\n";
+        bytes += "END:VCARD\r\n";
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestImportIndexes : public QObject {
@@ -79,6 +93,38 @@ private slots:
                              {QStringLiteral("555-%1").arg(people - 1)})
                      .toInt(),
                  1);
+        QCOMPARE(db->connection().scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+    }
+
+    // The referrals of a large vCard file are set while the indexes are
+    // still aside; the index of REFERRED built after them holds them all.
+    void aLargeVCardFileHasItsReferralsInTheIndex() {
+        test::PeopleFixture f;
+        const QStringList before = indexesOf(f.path());
+        const QString file = f.folder() + "/many.vcf";
+        constexpr int kCards = 10050;
+        test::writeBytes(file, cardsFile(kCards));
+        ScriptedPrompter prompter;
+        QStringList shown;
+        ImportHooks hooks;
+        hooks.showProgress = [&](const QString& t) { shown << t; };
+        const ImportOutcome r = importFile(f.path(), file, hooks);
+        QFile::remove(file);
+        QCOMPARE(r.stored, kCards);
+        QCOMPARE(prompter.questions, QStringList());
+        QCOMPARE(indexesOf(f.path()), before);
+        QCOMPARE(shown.count(QStringLiteral("Building the indexes")), 1);
+        auto db = db::Database::open(f.path(), false, true);
+        const qint64 first = db->connection()
+                                 .scalar(QStringLiteral("SELECT ID FROM Data WHERE LAST_NAME = 'L0'"))
+                                 .toLongLong();
+        QCOMPARE(db->connection()
+                     .scalar(QStringLiteral("SELECT count(*) FROM Data INDEXED BY tolva_referred "
+                                            "WHERE REFERRED = ?1"),
+                             {first})
+                     .toInt(),
+                 kCards - 1);
         QCOMPARE(db->connection().scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
                  QStringLiteral("ok"));
     }

@@ -5,6 +5,7 @@
 #include "store/engine/database.h"
 
 #include <QtTest>
+#include <optional>
 
 // Writing through recordsets: new rows and their IDs, edits, deletes, the
 // values a field refuses, what other connections see, transactions, and
@@ -33,6 +34,8 @@ class TestRecordsetWrite : public QObject {
 private slots:
     void addNewReservesIdAndJoinsTheEnd();
     void addNewOnEmptySetMakesTheNewRowCurrent();
+    void appendOnlySetKeepsOnlyTheRowAddedLast_data();
+    void appendOnlySetKeepsOnlyTheRowAddedLast();
     void reservedIdIsNeverHandedOutTwice();
     void numbersInOneTransactionAreNeverGivenTwice_data();
     void numbersInOneTransactionAreNeverGivenTwice();
@@ -91,6 +94,77 @@ void TestRecordsetWrite::addNewOnEmptySetMakesTheNewRowCurrent() {
     QVERIFY(!rs->bof() && !rs->eof());
     QCOMPARE(rs->absolutePosition(), 0);
     QCOMPARE(rs->value("LAST_NAME").toString(), QStringLiteral("First"));
+}
+
+void TestRecordsetWrite::appendOnlySetKeepsOnlyTheRowAddedLast_data() {
+    QTest::addColumn<QStringList>("before"); // the rows the file holds already
+    QTest::addColumn<bool>("inTransaction");
+    QTest::newRow("empty table, one transaction") << QStringList() << true;
+    QTest::newRow("rows already there, one transaction") << QStringList{"Baker", "Adams", "Carter"} << true;
+    QTest::newRow("rows already there, a commit per row") << QStringList{"Baker", "Adams"} << false;
+}
+
+// An import adds through a set that reads none of the rows already there
+// and keeps only the row it added last, so its memory does not grow with
+// the file; every row it added is in the file, numbered on from the others.
+void TestRecordsetWrite::appendOnlySetKeepsOnlyTheRowAddedLast() {
+    QFETCH(QStringList, before);
+    QFETCH(bool, inTransaction);
+    tolva::test::TempFolder tmp;
+    const QString path = tmp.file("roster.mdb");
+    auto database = makeEngineDatabase(path);
+    const auto ids = addNames(*database, before);
+    // The window's own set, open on the file meanwhile.
+    auto window = database->openRecordset("Data");
+    const QStringList shownBefore = walk(*window);
+    QCOMPARE(shownBefore.size(), before.size());
+
+    std::optional<Transaction> batch;
+    if (inTransaction)
+        batch.emplace(*database);
+    auto rs = database->openRecordset("Data", RecordsetType::Dynaset, kAppendOnly);
+    QVERIFY(rs->bof() && rs->eof());
+    QCOMPARE(rs->recordCount(), 0);
+    QVERIFY(rs->isUpdatable());
+    qlonglong next = ids.isEmpty() ? 1 : ids.last() + 1;
+    const QStringList added{"Zed", "Young", "Xu", "Abbot", "Wu"};
+    for (const QString& name : added) {
+        rs->addNew();
+        QCOMPARE(rs->value("ID").toLongLong(), next);
+        rs->setValue("LAST_NAME", name);
+        rs->update();
+        // The new row is current and the only row the set holds.
+        QCOMPARE(rs->recordCount(), 1);
+        QCOMPARE(rs->absolutePosition(), 0);
+        QCOMPARE(rs->value("LAST_NAME").toString(), name);
+        QCOMPARE(rs->currentKey(), next);
+        ++next;
+    }
+    // A new row given up leaves the last one current.
+    rs->addNew();
+    rs->cancelUpdate();
+    QCOMPARE(rs->value("LAST_NAME").toString(), QStringLiteral("Wu"));
+    rs->moveFirst();
+    rs->moveNext();
+    QVERIFY(rs->eof());
+    rs->movePrevious();
+    QCOMPARE(rs->value("LAST_NAME").toString(), QStringLiteral("Wu"));
+    // The row it holds can be edited as in any set.
+    rs->edit();
+    rs->setValue("FIRST_NAME", "Lee");
+    rs->update();
+    if (batch)
+        batch->commit();
+
+    QCOMPARE(tolva::test::rowsInData(path), int(before.size() + added.size()));
+    auto reopened = database->openRecordset("SELECT * FROM Data ORDER BY LAST_NAME");
+    QStringList all = before + added;
+    all.sort();
+    QCOMPARE(walk(*reopened), all);
+    QCOMPARE(tolva::test::sqliteScalar(path, "SELECT FIRST_NAME FROM Data WHERE LAST_NAME = 'Wu'").toString(),
+             QStringLiteral("Lee"));
+    // The window's set still shows and moves through the rows it had.
+    QCOMPARE(walk(*window), shownBefore);
 }
 
 void TestRecordsetWrite::reservedIdIsNeverHandedOutTwice() {

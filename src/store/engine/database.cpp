@@ -98,7 +98,9 @@ std::unique_ptr<Recordset> Database::openPlan(const std::shared_ptr<Connection>&
     if ((options & kForwardOnly) != 0)
         return std::make_unique<ForwardOnlySet>(conn, plan);
     if (type == RecordsetType::Dynaset && plan.keyable)
-        return std::make_unique<Dynaset>(conn, plan, !conn->isReadOnly());
+        return std::make_unique<Dynaset>(conn, plan, !conn->isReadOnly(),
+                                         (options & kAppendOnly) != 0 ? Dynaset::Rows::AddedLast
+                                                                      : Dynaset::Rows::All);
     return std::make_unique<Snapshot>(conn, plan);
 }
 

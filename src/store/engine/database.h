@@ -19,6 +19,10 @@ struct SourcePlan;
 
 enum class RecordsetType { Dynaset = 2, Snapshot = 4 };
 constexpr int kForwardOnly = 256;
+// A dynaset that only adds rows: it reads none of the rows already there and
+// keeps only the row it added last, so adding a million rows through it
+// costs no memory per row (see Dynaset).
+constexpr int kAppendOnly = 8;
 
 // The locale string and version option new people files are created with.
 inline const QString kDefaultLocale = QStringLiteral(";LANGID=0x0409;CP=1252;COUNTRY=0");

@@ -44,8 +44,8 @@ constexpr int kKeysPerProbe = 500;
 
 } // namespace
 
-Dynaset::Dynaset(ConnectionPtr conn, SourcePlan plan, bool updatable)
-    : m_conn(std::move(conn)), m_plan(std::move(plan)) {
+Dynaset::Dynaset(ConnectionPtr conn, SourcePlan plan, bool updatable, Rows held)
+    : m_conn(std::move(conn)), m_plan(std::move(plan)), m_rows(held) {
     bool hasBaseColumn = false;
     for (int i = 0; i < int(m_plan.columns.size()); ++i) {
         const auto& f = m_plan.columns[size_t(i)].field;
@@ -59,6 +59,11 @@ Dynaset::Dynaset(ConnectionPtr conn, SourcePlan plan, bool updatable)
     if (m_updatable)
         resolvePrimaryKey();
 
+    if (m_rows == Rows::AddedLast) {
+        m_rowStatement = m_conn->prepare(m_plan.rowSql());
+        bindParameters(m_rowStatement, m_plan.parameters);
+        return;
+    }
     if (m_plan.whereSql.isEmpty()) {
         // Counting walks the smallest index and is cheap next to reading the
         // keys; knowing the size keeps the key vector from growing by copies.
@@ -299,7 +304,8 @@ void Dynaset::checkBuffer() const {
 // The INSERT for one set of given columns, built once for each such set:
 // rows added one after another give the same columns again and again.
 const Dynaset::InsertPlan& Dynaset::insertPlan() {
-    std::vector<bool> given = m_dirty;
+    std::vector<bool>& given = m_given;
+    given = m_dirty;
     if (m_autoIncrementColumn >= 0)
         given[size_t(m_autoIncrementColumn)] = true;
     // Rows added one after another mostly give the same fields.
@@ -336,7 +342,7 @@ const Dynaset::InsertPlan& Dynaset::insertPlan() {
         plan.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                        .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     }
-    m_lastInsertPlan = &*m_insertPlans.emplace(std::move(given), std::move(plan)).first;
+    m_lastInsertPlan = &*m_insertPlans.emplace(given, std::move(plan)).first;
     return m_lastInsertPlan->second;
 }
 
@@ -356,6 +362,15 @@ void Dynaset::storeNewRow() {
     if (m_newKey >= 0 && m_conn->inTransaction())
         m_lastAdded = {m_conn->transactionSerial(), sqlite3_total_changes64(m_conn->db()), key};
 
+    if (m_rows == Rows::AddedLast) {
+        // Only the new row is kept: the one before it goes.
+        m_keys.assign(1, key);
+        m_touched = {key};
+        dropEditBuffer();
+        m_loaded = false;
+        setRow(0);
+        return;
+    }
     m_keys.push_back(key);
     m_touched.insert(key);
     dropEditBuffer();

@@ -5,7 +5,7 @@
 #include "store/engine/sourceplan.h"
 
 #include <QStringList>
-#include <map>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -16,7 +16,13 @@ namespace tolva::db {
 // current, so opening a large table costs about eight bytes per row.
 class Dynaset final : public Cursor {
 public:
-    Dynaset(ConnectionPtr conn, SourcePlan plan, bool updatable);
+    // Which rows the set holds. AddedLast (kAppendOnly) is for code that only
+    // adds, many rows at a time: the set opens empty, reading no key, and
+    // after each Update holds just the row added last (current, as a new row
+    // is in a set that had none), so its memory stays flat however many rows
+    // it adds. Every other operation works on the rows it holds.
+    enum class Rows { All, AddedLast };
+    Dynaset(ConnectionPtr conn, SourcePlan plan, bool updatable, Rows held = Rows::All);
 
     void findFirst(const QString& criteria) override;
     bool noMatch() const override { return m_noMatch; }
@@ -68,15 +74,19 @@ private:
     ConnectionPtr m_conn;
     SourcePlan m_plan;
     bool m_updatable = false;
+    Rows m_rows = Rows::All;
     bool m_closed = false;
     std::vector<qint64> m_keys;
     // Keys added or edited through this set: their place in the set's
     // order may differ from where the keyset keeps them.
     std::unordered_set<qint64> m_touched;
     int m_autoIncrementColumn = -1;
-    std::vector<bool> m_primaryColumn;                     // per column: part of the primary key
-    QStringList m_keyFieldsNotShown;                       // key fields the set has no column for
-    std::map<std::vector<bool>, InsertPlan> m_insertPlans; // by the columns given
+    std::vector<bool> m_primaryColumn; // per column: part of the primary key
+    QStringList m_keyFieldsNotShown;   // key fields the set has no column for
+    // By the columns given, hashed: people of a vCard file give many sets of
+    // fields, and an ordered map compared them bit by bit.
+    std::unordered_map<std::vector<bool>, InsertPlan> m_insertPlans;
+    std::vector<bool> m_given; // the columns the row being stored gives, kept for its capacity
     const std::pair<const std::vector<bool>, InsertPlan>* m_lastInsertPlan = nullptr;
 
     mutable Statement m_rowStatement;

@@ -20,6 +20,9 @@ enum class EditMode { None, Edit, AddNew };
 //   only when it becomes current. Editable when its rows come from one table.
 //   A row added through the set joins its end; a row deleted by anybody shows
 //   as deleted (no current record) when reached.
+// - Dynaset with kAppendOnly: for adding many rows. It opens empty, reading
+//   no key, and after each Update holds only the row added last, which is
+//   current; so its memory does not grow with the rows it adds.
 // - Snapshot: a read-only copy of the rows. Opening runs the query and reads
 //   its first row; the copy is taken when the set is first used, so a set
 //   opened only to prove a table readable costs no more than that.
