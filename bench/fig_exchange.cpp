@@ -14,7 +14,7 @@
 #include "exchange/csvexport.h"
 #include "exchange/importfile.h"
 #include "exchange/ui/importdata.h"
-#include "mainwin/roster.h"
+#include "roster/roster.h"
 #include "mainwin/ui/frmedit.h"
 #include "store/peopledb.h"
 
