@@ -14,8 +14,8 @@
 #include "exchange/csvexport.h"
 #include "exchange/importfile.h"
 #include "exchange/ui/importdata.h"
-#include "roster/roster.h"
 #include "mainwin/ui/frmedit.h"
+#include "roster/roster.h"
 #include "store/peopledb.h"
 
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 #include "base/prompter.h"
 #include "mainwin/ui/frmedit.h"
 #include "search/ui/frmfind.h"
-#include "store/settings.h"
 #include "store/latebackup.h"
+#include "store/settings.h"
 #include "store/startup.h"
 #include "store/usermessages.h"
 
