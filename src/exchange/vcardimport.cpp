@@ -87,21 +87,6 @@ Phone kindOf(const VCardProperty& p) {
     return home ? Phone::HomeVoice : Phone::WorkVoice;
 }
 
-// A telephone value as a number: the scheme of a tel: URI (vCard 4.0) goes,
-// an extension is written " x102" after the number, other URI parameters go.
-// Before 4.0 a telephone is text, kept as it is even when it begins with
-// "tel:" (Tolva's own 3.0 export writes a box's text so).
-QString phoneValue(const QString& v, bool uri) {
-    if (!uri || !v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-        return v;
-    const QStringList parts = v.mid(4).split(QLatin1Char(';'));
-    QString number = parts.value(0);
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        if (parts[i].startsWith(QLatin1String("ext="), Qt::CaseInsensitive))
-            number += QStringLiteral(" x") + parts[i].mid(4);
-    return number;
-}
-
 QString uidValue(const QString& v) {
     QString u = unescapeVCardText(v).trimmed();
     if (u.startsWith(QLatin1String("urn:uuid:"), Qt::CaseInsensitive))

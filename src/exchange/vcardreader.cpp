@@ -262,4 +262,15 @@ QStringList splitVCardValue(QStringView value, QStringView breaks) {
     return parts;
 }
 
+QString phoneValue(const QString& v, bool uri) {
+    if (!uri || !v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
+        return v;
+    const QStringList parts = v.mid(4).split(QLatin1Char(';'));
+    QString number = parts.value(0);
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        if (parts[i].startsWith(QLatin1String("ext="), Qt::CaseInsensitive))
+            number += QStringLiteral(" x") + parts[i].mid(4);
+    return number;
+}
+
 } // namespace tolva::exchange

@@ -57,6 +57,12 @@ private:
 // or the one breaks names for it, see VCardProperty::breaks); a backslash
 // before a comma, a semicolon or a backslash stands for that character.
 QString unescapeVCardText(QStringView value, QStringView breaks = {});
+
+// A telephone value as a number: the scheme of a tel: URI (vCard 4.0) goes,
+// an extension is written " x102" after the number, other URI parameters go.
+// Before 4.0 a telephone is text, kept as it is even when it begins with
+// "tel:" (Tolva's own 3.0 export writes a box's text so).
+QString phoneValue(const QString& v, bool uri);
 // Splits a structured value (N, ADR, ORG) at its unescaped semicolons and
 // unescapes every part.
 QStringList splitVCardValue(QStringView value, QStringView breaks = {});

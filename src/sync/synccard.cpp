@@ -76,18 +76,6 @@ bool allEmpty(const QStringList& parts) {
     return true;
 }
 
-// A 4.0 tel: URI as the number the box shows.
-QString phoneText(const QString& v, bool uri) {
-    if (!uri || !v.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
-        return v;
-    const QStringList parts = v.mid(4).split(QLatin1Char(';'));
-    QString number = parts.value(0);
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        if (parts[i].startsWith(QLatin1String("ext="), Qt::CaseInsensitive))
-            number += QStringLiteral(" x") + parts[i].mid(4);
-    return number;
-}
-
 } // namespace
 
 SyncCard SyncCard::parse(const QByteArray& all) {
@@ -255,7 +243,7 @@ OwnedFields SyncCard::fields() const {
         {Phone::WorkVoice, PHONE}, {Phone::WorkFax, FAX_PHONE}, {Phone::HomeVoice, HOME_PHONE}};
     for (const auto& [kind, field] : phones)
         if (const qsizetype p = phone(kind); p >= 0)
-            f[field] = phoneText(textOf(m_lines[p].value), uri);
+            f[field] = exchange::phoneValue(textOf(m_lines[p].value), uri);
     if (const qsizetype e = find("EMAIL"); e >= 0)
         f[E_MAIL] = textOf(m_lines[e].value);
     if (const qsizetype n = find("NOTE"); n >= 0)
