@@ -19,6 +19,11 @@ public:
     virtual bool askYesNo(const QString& prompt, const QString& title) = 0;
     // An input box with an empty entry field; nullopt when cancelled.
     virtual std::optional<QString> inputBox(const QString& prompt, const QString& title) = 0;
+    // The same for a secret: what is typed is not shown. Answered as an
+    // input box where the prompter draws no box of its own.
+    virtual std::optional<QString> passwordBox(const QString& prompt, const QString& title) {
+        return inputBox(prompt, title);
+    }
     // Wait cursor on or off; calls nest (see WaitCursor).
     virtual void setWaitCursor(bool on) = 0;
     virtual void beep() = 0;

@@ -99,6 +99,31 @@ private slots:
             QCOMPARE(*answer, typed);
     }
 
+    // A password typed at a sync is not shown on the screen; an ordinary
+    // input box shows what is typed.
+    void passwordBoxHidesWhatIsTyped_data() {
+        QTest::addColumn<bool>("secret");
+        QTest::addColumn<int>("echo");
+        QTest::newRow("input box") << false << int(QLineEdit::Normal);
+        QTest::newRow("password box") << true << int(QLineEdit::Password);
+    }
+    void passwordBoxHidesWhatIsTyped() {
+        QFETCH(bool, secret);
+        QFETCH(int, echo);
+        QtPrompter prompter;
+        int shown = -1;
+        whenDialogShows([&](QDialog* d) {
+            auto* input = qobject_cast<QInputDialog*>(d);
+            shown = int(input->findChild<QLineEdit*>()->echoMode());
+            input->setTextValue("secret");
+            input->accept();
+        });
+        const std::optional<QString> answer = secret ? prompter.passwordBox("Password of alice:", "Sync")
+                                                     : prompter.inputBox("Enter file name", "Tolva");
+        QCOMPARE(shown, echo);
+        QCOMPARE(answer.value_or(QString()), QString("secret"));
+    }
+
     void inputBoxIsWideEnoughForItsTitle() {
         QtPrompter prompter;
         const QString title = "First line of address";

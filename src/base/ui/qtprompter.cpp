@@ -58,9 +58,19 @@ bool QtPrompter::askYesNo(const QString& prompt, const QString& title) {
 }
 
 std::optional<QString> QtPrompter::inputBox(const QString& prompt, const QString& title) {
+    return askForText(prompt, title, false);
+}
+
+std::optional<QString> QtPrompter::passwordBox(const QString& prompt, const QString& title) {
+    return askForText(prompt, title, true);
+}
+
+std::optional<QString> QtPrompter::askForText(const QString& prompt, const QString& title, bool secret) {
     ArrowWhileAsking arrow;
     QInputDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(title);
+    if (secret)
+        dialog.setTextEchoMode(QLineEdit::Password);
     dialog.setLabelText(shownText(prompt));
     dialog.setTextValue(QString());
     // Sized to its prompt alone, the box clipped a longer title ("First

@@ -17,6 +17,7 @@ public:
     void message(const QString& text) override;
     bool askYesNo(const QString& prompt, const QString& title) override;
     std::optional<QString> inputBox(const QString& prompt, const QString& title) override;
+    std::optional<QString> passwordBox(const QString& prompt, const QString& title) override;
     void setWaitCursor(bool on) override;
     void beep() override;
 
@@ -24,6 +25,8 @@ public:
     static QString shownText(const QString& text);
 
 private:
+    std::optional<QString> askForText(const QString& prompt, const QString& title, bool secret);
+
     int m_waitDepth = 0;
 };
 

@@ -21,7 +21,7 @@ namespace tolva::sync {
 std::optional<QString> passwordFor(const SyncSettings& s, PasswordStore& store) {
     if (std::optional<QString> kept = store.read(passwordKey(s.user, s.server)); kept && !kept->isEmpty())
         return kept;
-    std::optional<QString> typed = prompter().inputBox(
+    std::optional<QString> typed = prompter().passwordBox(
         QStringLiteral("Password of %1 at %2:").arg(s.user, s.server), QStringLiteral("Address book sync"));
     if (typed && typed->isEmpty())
         return std::nullopt;
