@@ -4,6 +4,7 @@
 #include "base/failuremessage.h"
 #include "base/prompter.h"
 #include "mainwin/ui/frmedit.h"
+#include "roster/keyword.h"
 #include "search/ui/frmfind.h"
 #include "store/latebackup.h"
 #include "store/settings.h"
@@ -147,6 +148,18 @@ QString App::shownGroup() {
 void App::reTOLVA(const QString& text) {
     if (m_edit)
         m_edit->roster().reTOLVA(text);
+}
+
+void App::showPeopleAgain() {
+    if (!m_edit)
+        return;
+    Roster& roster = m_edit->roster();
+    const QString text = roster.view().keywordText();
+    // The whole table first: the filter does nothing for the word it ran
+    // last while that group is shown, and would leave the old values up.
+    roster.reTOLVAall();
+    if (!search::selectsWholeTable(text))
+        roster.reTOLVA(text);
 }
 
 void App::reTOLVAall() {

@@ -75,6 +75,11 @@ public:
     // Both do nothing without a main window.
     void reTOLVA(const QString& text);
     void reTOLVAall();
+    // After the people file changed under the main window (a sync): the
+    // group the keyword box names is read again and its first person shown,
+    // as after an import, so no box holds a value the file no longer has.
+    // The pending edit must have been stored first.
+    void showPeopleAgain();
     // The LIKE pattern of the group the main window walks: "*" or "*WORD*".
     QString CurrentGroup() const;
     // The 17 fields of the person the main window shows, as its boxes hold

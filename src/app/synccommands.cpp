@@ -40,7 +40,7 @@ bool SyncCommands::beforeSync() {
 void SyncCommands::afterSync() {
     // People may have come, gone or changed: the group and the counts are
     // read again, the keyword kept.
-    m_app.shownGroup();
+    m_app.showPeopleAgain();
 }
 
 void SyncCommands::restartTimer() {

@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "base/commandseam.h"
+#include "store/engine/connection.h"
 #include "support/mainwindowrig.h"
 
 #include <QAction>
@@ -46,6 +47,34 @@ private slots:
         else
             rig.w().menuItem(control)->trigger();
         QCOMPARE(ran, QStringList{command});
+        QVERIFY(rig.prompter.messages.isEmpty());
+    }
+
+    // A sync changes people under the window: afterwards no box may hold
+    // a value the file no longer has, or the next move would write it back.
+    void showPeopleAgainReadsTheFileAfresh_data() {
+        QTest::addColumn<QString>("keyword");
+        QTest::newRow("the whole table") << "";
+        QTest::newRow("a keyword group") << "cruz";
+    }
+    void showPeopleAgainReadsTheFileAfresh() {
+        QFETCH(QString, keyword);
+        test::MainWindowRig rig;
+        const qlonglong id = rig.people.add({{"LAST_NAME", "Cruz"}, {"CITY", "Austin"}});
+        QVERIFY(rig.open());
+        if (!keyword.isEmpty())
+            rig.application.reTOLVA(keyword);
+        QCOMPARE(rig.box(9)->text(), QString("Austin"));
+        {
+            db::Connection other(rig.people.databasePath(), db::Connection::Mode::ReadWrite);
+            other.exec(
+                QStringLiteral("UPDATE Data SET CITY = 'Houston', NOTES = 'On the server: City: Dallas'"));
+        }
+        rig.application.showPeopleAgain();
+        QCOMPARE(rig.currentId(), id);
+        QCOMPARE(rig.box(9)->text(), QString("Houston"));
+        QCOMPARE(rig.w().Text15()->toPlainText(), QString("On the server: City: Dallas"));
+        QCOMPARE(rig.application.CurrentGroup(), keyword.isEmpty() ? QString("*") : QString("*CRUZ*"));
         QVERIFY(rig.prompter.messages.isEmpty());
     }
 
