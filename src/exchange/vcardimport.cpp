@@ -157,18 +157,18 @@ CardPerson personOfCard(const VCard& card) {
     // nothing about the names.
     // They are compared as the writer had them, line breaks and blanks
     // at the ends included, and without those blanks.
-    QStringList notNames;
-    for (const VCardProperty& p : card.properties) {
-        QString value;
-        if (p.name == QLatin1String("ORG"))
-            value = splitVCardValue(p.value, p.breaks).value(0);
-        else if (p.name == QLatin1String("EMAIL") || p.name == QLatin1String("UID"))
-            value = unescapeVCardText(p.value, p.breaks);
-        else
-            continue;
-        notNames << value << value.trimmed();
-    }
     if (!named) {
+        QStringList notNames;
+        for (const VCardProperty& p : card.properties) {
+            QString value;
+            if (p.name == QLatin1String("ORG"))
+                value = splitVCardValue(p.value, p.breaks).value(0);
+            else if (p.name == QLatin1String("EMAIL") || p.name == QLatin1String("UID"))
+                value = unescapeVCardText(p.value, p.breaks);
+            else
+                continue;
+            notNames << value << value.trimmed();
+        }
         if (const VCardProperty* fn = card.first("FN")) {
             const QString full = unescapeVCardText(fn->value, fn->breaks);
             const QString shown = full.trimmed();
@@ -316,7 +316,7 @@ VCardImportResult importVCards(const QString& path, ImportSession& session) {
             return abandon();
         if (!person)
             continue;
-        PersonSlots fields = person->fields;
+        PersonSlots fields = std::move(person->fields);
         if (!person->notes.isEmpty()) {
             QStringList notes = person->notes;
             if (!fields[people::NOTES].isEmpty())

@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 #include <QStringDecoder>
+#include <QVarLengthArray>
+#include <utility>
 
 namespace tolva::exchange {
 
@@ -24,7 +26,7 @@ int hexValue(char c) {
     return -1;
 }
 
-QByteArray decodeQuotedPrintable(const QByteArray& in) {
+QByteArray decodeQuotedPrintable(QByteArrayView in) {
     QByteArray out;
     out.reserve(in.size());
     for (qsizetype i = 0; i < in.size(); ++i) {
@@ -42,37 +44,154 @@ QByteArray decodeQuotedPrintable(const QByteArray& in) {
     return out;
 }
 
-QString decodeText(const QByteArray& bytes, const QString& charset) {
-    const QString cs = charset.toUpper();
-    if (cs == QLatin1String("WINDOWS-1252") || cs == QLatin1String("ISO-8859-1") ||
-        cs == QLatin1String("LATIN1"))
-        return fromWindows1252(bytes);
+bool isAscii(QByteArrayView bytes) {
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80)
+            return false;
+    return true;
+}
+
+char asciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+
+// Most names and parameters are ASCII: they are upper-cased byte by byte
+// rather than through a decoded copy.
+QString upperAscii(QByteArrayView ascii) {
+    QString s(ascii.size(), Qt::Uninitialized);
+    QChar* d = s.data();
+    for (const char c : ascii)
+        *d++ = QLatin1Char(asciiUpper(c));
+    return s;
+}
+
+// bytes upper-cased without the blanks at its ends.
+QString upperText(QByteArrayView bytes) {
+    if (!isAscii(bytes))
+        return QString::fromUtf8(bytes).trimmed().toUpper();
+    return upperAscii(bytes.trimmed());
+}
+
+// True when ascii, upper-cased, is upper.
+bool equalsUpper(QByteArrayView ascii, QLatin1StringView upper) {
+    if (ascii.size() != upper.size())
+        return false;
+    for (qsizetype i = 0; i < ascii.size(); ++i)
+        if (asciiUpper(ascii[i]) != upper[i].toLatin1())
+            return false;
+    return true;
+}
+
+bool containsUpper(QByteArrayView ascii, QLatin1StringView upper) {
+    for (qsizetype at = 0; at + upper.size() <= ascii.size(); ++at)
+        if (equalsUpper(ascii.sliced(at, upper.size()), upper))
+            return true;
+    return false;
+}
+
+QString decodeText(QByteArrayView bytes, const QString& charset) {
+    if (!charset.isEmpty()) {
+        const QString cs = charset.toUpper();
+        if (cs == QLatin1String("WINDOWS-1252") || cs == QLatin1String("ISO-8859-1") ||
+            cs == QLatin1String("LATIN1"))
+            return fromWindows1252(bytes);
+    }
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes);
     Utf8Validator check;
     check.feed(bytes);
     return check.finish() ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
 }
 
-// Splits "name;param;param" at semicolons outside double quotes.
-QList<QByteArray> splitParams(const QByteArray& head) {
-    if (!head.contains('"'))
-        return head.split(';');
-    QList<QByteArray> parts;
+using Parts = QVarLengthArray<QByteArrayView, 16>;
+
+// Splits "name;param;param" at semicolons outside double quotes, the quotes
+// dropped; a part with quotes is kept in owned.
+Parts splitParams(QByteArrayView head, QList<QByteArray>& owned) {
+    Parts parts;
+    if (!head.contains('"')) {
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < head.size(); ++i)
+            if (head[i] == ';') {
+                parts << head.sliced(from, i - from);
+                from = i + 1;
+            }
+        parts << head.sliced(from);
+        return parts;
+    }
     QByteArray part;
     bool quoted = false;
     for (const char c : head) {
         if (c == '"')
             quoted = !quoted;
         else if (c == ';' && !quoted) {
-            parts << part;
+            owned << part;
             part.clear();
         } else
             part += c;
     }
-    parts << part;
+    owned << part;
+    for (const QByteArray& o : std::as_const(owned))
+        parts << QByteArrayView(o);
     return parts;
 }
 
-VCardProperty parseProperty(const QByteArray& line) {
+struct ParamValues {
+    QString encoding, charset, valueKind;
+};
+
+// A parameter of non-ASCII bytes, read as text.
+void readTextParam(QByteArrayView bytes, VCardProperty& p, ParamValues& v) {
+    const QString param = QString::fromUtf8(bytes).trimmed();
+    const qsizetype eq = param.indexOf(QLatin1Char('='));
+    const QString key = (eq < 0 ? param : param.left(eq)).toUpper();
+    QString value = eq < 0 ? QString() : param.mid(eq + 1);
+    value.remove(QLatin1Char('"'));
+    if (eq < 0)
+        p.types << key; // 2.1: WORK;VOICE, or a bare QUOTED-PRINTABLE / BASE64
+    else if (key == QLatin1String("TYPE"))
+        for (const QString& t : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            p.types << t.trimmed().toUpper();
+    else if (key == QLatin1String("ENCODING"))
+        v.encoding = value.toUpper();
+    else if (key == QLatin1String("CHARSET"))
+        v.charset = value;
+    else if (key == QLatin1String("VALUE"))
+        v.valueKind = value.toUpper();
+    else if (key == QLatin1String("X-TOLVA-BREAKS"))
+        p.breaks = value.toUpper();
+}
+
+void readParam(QByteArrayView bytes, VCardProperty& p, ParamValues& v) {
+    if (!isAscii(bytes))
+        return readTextParam(bytes, p, v);
+    const QByteArrayView param = bytes.trimmed();
+    const qsizetype eq = param.indexOf('=');
+    if (eq < 0) {
+        p.types << upperAscii(param); // 2.1: WORK;VOICE, or a bare QUOTED-PRINTABLE / BASE64
+        return;
+    }
+    const QByteArrayView key = param.first(eq);
+    const QByteArrayView value = param.sliced(eq + 1); // splitParams took its quotes
+    if (equalsUpper(key, QLatin1StringView("TYPE"))) {
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= value.size(); ++i)
+            if (i == value.size() || value[i] == ',') {
+                if (i > from)
+                    p.types << upperAscii(value.sliced(from, i - from).trimmed());
+                from = i + 1;
+            }
+    } else if (equalsUpper(key, QLatin1StringView("ENCODING")))
+        v.encoding = upperAscii(value);
+    else if (equalsUpper(key, QLatin1StringView("CHARSET")))
+        v.charset = QString::fromLatin1(value);
+    else if (equalsUpper(key, QLatin1StringView("VALUE")))
+        v.valueKind = upperAscii(value);
+    else if (equalsUpper(key, QLatin1StringView("X-TOLVA-BREAKS")))
+        p.breaks = upperAscii(value);
+}
+
+VCardProperty parseProperty(QByteArrayView line) {
     // The value starts after the first colon outside a quoted parameter.
     qsizetype colon = -1;
     bool quoted = false;
@@ -84,56 +203,40 @@ VCardProperty parseProperty(const QByteArray& line) {
             break;
         }
     }
-    const QByteArray head = colon < 0 ? line : line.left(colon);
-    QByteArray raw = colon < 0 ? QByteArray() : line.mid(colon + 1);
-    const QList<QByteArray> parts = splitParams(head);
+    const QByteArrayView head = colon < 0 ? line : line.first(colon);
+    const QByteArrayView raw = colon < 0 ? QByteArrayView() : line.sliced(colon + 1);
+    QList<QByteArray> owned;
+    const Parts parts = splitParams(head, owned);
 
     VCardProperty p;
-    QString name = QString::fromUtf8(parts.value(0)).trimmed().toUpper();
+    QString name = upperText(parts.value(0));
     if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot >= 0)
         name = name.mid(dot + 1); // item1.TEL
     p.name = name;
-    QString encoding, charset, valueKind;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QString param = QString::fromUtf8(parts[i]).trimmed();
-        const qsizetype eq = param.indexOf(QLatin1Char('='));
-        const QString key = (eq < 0 ? param : param.left(eq)).toUpper();
-        QString value = eq < 0 ? QString() : param.mid(eq + 1);
-        value.remove(QLatin1Char('"'));
-        if (eq < 0)
-            p.types << key; // 2.1: WORK;VOICE, or a bare QUOTED-PRINTABLE / BASE64
-        else if (key == QLatin1String("TYPE"))
-            for (const QString& t : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                p.types << t.trimmed().toUpper();
-        else if (key == QLatin1String("ENCODING"))
-            encoding = value.toUpper();
-        else if (key == QLatin1String("CHARSET"))
-            charset = value;
-        else if (key == QLatin1String("VALUE"))
-            valueKind = value.toUpper();
-        else if (key == QLatin1String("X-TOLVA-BREAKS"))
-            p.breaks = value.toUpper();
-    }
+    ParamValues v;
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        readParam(parts[i], p, v);
     if (p.types.contains(QLatin1String("QUOTED-PRINTABLE")))
-        encoding = QStringLiteral("QUOTED-PRINTABLE");
-    p.binary = encoding == QLatin1String("BASE64") || encoding == QLatin1String("B") ||
-               p.types.contains(QLatin1String("BASE64")) || valueKind == QLatin1String("BINARY") ||
+        v.encoding = QStringLiteral("QUOTED-PRINTABLE");
+    p.binary = v.encoding == QLatin1String("BASE64") || v.encoding == QLatin1String("B") ||
+               p.types.contains(QLatin1String("BASE64")) || v.valueKind == QLatin1String("BINARY") ||
                raw.startsWith("data:");
     if (p.binary)
         return p;
-    if (encoding == QLatin1String("QUOTED-PRINTABLE"))
-        raw = decodeQuotedPrintable(raw);
-    p.value = decodeText(raw, charset);
+    if (v.encoding == QLatin1String("QUOTED-PRINTABLE"))
+        p.value = decodeText(decodeQuotedPrintable(raw), v.charset);
+    else
+        p.value = decodeText(raw, v.charset);
     return p;
 }
 
-bool isMarker(const QByteArray& line, const char* marker) {
-    return line.trimmed().compare(marker, Qt::CaseInsensitive) == 0;
+bool isMarker(QByteArrayView line, const char* marker) {
+    return equalsUpper(line.trimmed(), QLatin1StringView(marker));
 }
 
-bool isQuotedPrintableHead(const QByteArray& line) {
+bool isQuotedPrintableHead(QByteArrayView line) {
     const qsizetype colon = line.indexOf(':');
-    return colon > 0 && line.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+    return colon > 0 && containsUpper(line.first(colon), QLatin1StringView("QUOTED-PRINTABLE"));
 }
 
 } // namespace
@@ -163,27 +266,34 @@ VCardReader::VCardReader(QIODevice& in) : m_all(in.readAll()) {
         m_lines << QByteArrayView(all).sliced(from);
 }
 
-std::optional<QByteArray> VCardReader::nextLogicalLine() {
+std::optional<QByteArrayView> VCardReader::nextLogicalLine() {
     while (m_at < m_lines.size() && m_lines[m_at].trimmed().isEmpty())
         ++m_at;
     if (m_at >= m_lines.size())
         return std::nullopt;
-    QByteArray line = m_lines[m_at++].toByteArray();
-    const bool qp = isQuotedPrintableHead(line);
+    const QByteArrayView first = m_lines[m_at++];
+    const bool qp = isQuotedPrintableHead(first);
+    const auto folded = [&] {
+        return m_at < m_lines.size() && !m_lines[m_at].isEmpty() && isFoldBlank(m_lines[m_at][0]);
+    };
+    // Most lines are whole: they are read where they are.
+    if (!folded() && !(qp && first.endsWith('=') && m_at < m_lines.size()))
+        return first;
+    m_joined = first.toByteArray();
     for (;;) {
-        if (m_at < m_lines.size() && !m_lines[m_at].isEmpty() && isFoldBlank(m_lines[m_at][0])) {
-            line += m_lines[m_at++].sliced(1); // folded
-        } else if (qp && line.endsWith('=') && m_at < m_lines.size()) {
-            line.chop(1); // a soft line break
-            line += m_lines[m_at++];
+        if (folded()) {
+            m_joined += m_lines[m_at++].sliced(1);
+        } else if (qp && m_joined.endsWith('=') && m_at < m_lines.size()) {
+            m_joined.chop(1); // a soft line break
+            m_joined += m_lines[m_at++];
         } else {
-            return line;
+            return QByteArrayView(m_joined);
         }
     }
 }
 
 std::optional<VCard> VCardReader::next() {
-    std::optional<QByteArray> line;
+    std::optional<QByteArrayView> line;
     if (!std::exchange(m_beginRead, false)) {
         // Up to the next BEGIN:VCARD; anything before it is not part of a card.
         while ((line = nextLogicalLine()))
@@ -218,6 +328,8 @@ namespace {
 // Undoes the escapes of value, taking the line breaks from breaks from
 // place *nextBreak on.
 QString unescapeFrom(QStringView value, QStringView breaks, qsizetype* nextBreak) {
+    if (!value.contains(QLatin1Char('\\')))
+        return value.toString();
     QString out;
     out.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {

@@ -45,10 +45,12 @@ public:
     std::optional<VCard> next();
 
 private:
-    std::optional<QByteArray> nextLogicalLine();
+    // The view is good until the next call.
+    std::optional<QByteArrayView> nextLogicalLine();
 
     QByteArray m_all;
     QList<QByteArrayView> m_lines; // into m_all
+    QByteArray m_joined;           // the last line that was folded
     qsizetype m_at = 0;
     bool m_beginRead = false; // a card's BEGIN:VCARD ended the card before it
 };

@@ -160,6 +160,15 @@ private slots:
             << QStringList{"FIRST_NAME=Ann  LAST_NAME= Lee  PHONE=555-1234  E_MAIL= a@b.example "
                            "NOTES=a\rb\nc\r\nd"}
             << 0;
+        QTest::newRow("quoted parameters with ; and :, blanks in TYPE, non-ASCII names and parameters")
+            << QByteArray("begin:vcard\r\nVERSION:3.0\r\nN:Ost;Eva;;;\r\n"
+                          "TEL;TYPE=\"work, fax\";X-NOTE=\"a;b:c\":9\r\n"
+                          "TEL;TYPE=home;X-LABEL=B\xC3\xBCro:7\r\n"
+                          "gr\xC3\xBCppe.email:x@y.example\r\n"
+                          "NOTE;quoted-printable:a=\r\nb\r\nend:vcard\r\n")
+            << QStringList{"FIRST_NAME=Eva LAST_NAME=Ost FAX_PHONE=9 HOME_PHONE=7 E_MAIL=x@y.example "
+                           "NOTES=ab"}
+            << 0;
         QTest::newRow("a photo is not kept")
             << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Pic;;;;\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\n"
                           " SkZJRgABAQ\r\nEND:VCARD\r\n")
